@@ -1,11 +1,28 @@
 #include "platform/thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <system_error>
 
 namespace platform {
+namespace {
+
+std::atomic<int> g_failingStarts{0};
+
+bool TakeInjectedFailure() {
+  int left = g_failingStarts.load();
+  while (left > 0) {
+    if (g_failingStarts.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FailNextThreadStarts(int count) { g_failingStarts.store(count); }
 
 bool StartThread(std::function<void()> body) {
+  if (TakeInjectedFailure()) return false;
   try {
     std::thread(std::move(body)).detach();
     return true;
@@ -23,7 +40,9 @@ void Mutex::Wait() {
     ++depth_;
     return;
   }
+  ++waiters_;
   released_.wait(lock, [&] { return depth_ == 0; });
+  --waiters_;
   owner_ = self;
   depth_ = 1;
 }
@@ -35,6 +54,11 @@ bool Mutex::TryWait() {
   owner_ = self;
   ++depth_;
   return true;
+}
+
+int Mutex::Waiters() const {
+  std::lock_guard lock(mutex_);
+  return waiters_;
 }
 
 bool Mutex::Release() {

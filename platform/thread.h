@@ -15,6 +15,10 @@ namespace platform {
 // the thread could not be created.
 bool StartThread(std::function<void()> body);
 
+// For tests of the launchers' failure paths: the next `count` StartThread
+// calls fail as if the system had no thread to give.
+void FailNextThreadStarts(int count);
+
 // Blocks the calling thread for `ms` milliseconds of real time.
 void Sleep(std::uint32_t ms);
 
@@ -37,12 +41,16 @@ class Mutex {
   void Wait();
   bool TryWait();
   bool Release();
+  // Threads blocked in Wait() right now; lets a test know a thread reached
+  // the lock rather than guess.
+  int Waiters() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable released_;
   std::thread::id owner_;
   int depth_ = 0;
+  int waiters_ = 0;
 };
 
 class CriticalSectionGuard {

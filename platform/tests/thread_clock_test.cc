@@ -40,6 +40,17 @@ TEST(PlatformThreadTest, StartThreadRunsTheBodyDetached) {
   EXPECT_NE(future.get(), std::this_thread::get_id());
 }
 
+TEST(PlatformThreadTest, InjectedStartFailuresAreCountedThenThreadsStartAgain) {
+  FailNextThreadStarts(2);
+  std::atomic<int> ran{0};
+  EXPECT_FALSE(StartThread([&] { ++ran; }));
+  EXPECT_FALSE(StartThread([&] { ++ran; }));
+  std::promise<void> done;
+  ASSERT_TRUE(StartThread([&] { done.set_value(); }));
+  ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(ran.load(), 0);
+}
+
 TEST(PlatformThreadTest, MutexIsRecursiveForItsOwnerAndOnlyTheOwnerReleasesIt) {
   Mutex mutex;
   mutex.Wait();
@@ -62,6 +73,7 @@ TEST(PlatformThreadTest, MutexIsRecursiveForItsOwnerAndOnlyTheOwnerReleasesIt) {
     MutexGuard guard(mutex);
     acquired = true;
   });
+  ASSERT_TRUE(Eventually([&] { return mutex.Waiters() == 1; }));
   EXPECT_FALSE(acquired.load());
   mutex.Release();
   waiter.join();
