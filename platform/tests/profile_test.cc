@@ -31,6 +31,13 @@ struct ReadCase {
   std::string expected;  // the default is "dflt"
 };
 
+// Test listings name a case by its name, not by its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+TEST(ReadCaseTest, PrintsAsItsName) {
+  EXPECT_EQ(::testing::PrintToString(ReadCase{"plain", "[F]\nk=v\n", "F", "k", "v"}), "plain");
+}
+
 class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileReadTest, Reads) {

@@ -11,6 +11,13 @@ struct Utf8Case {
   std::u16string utf16;
 };
 
+// Test listings name a case by its name, not by its bytes.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
+TEST(Utf8CaseTest, PrintsAsItsName) {
+  EXPECT_EQ(::testing::PrintToString(Utf8Case{"ascii", "ORLU", u"ORLU"}), "ascii");
+}
+
 class Utf8ToUtf16Test : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8ToUtf16Test, Converts) { EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().utf16); }
