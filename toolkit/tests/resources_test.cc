@@ -42,8 +42,9 @@ TEST(SkinArchiveTest, LooksUpPathsForgivingCaseAndLeadingDots) {
 TEST(FontTest, RegistersFontFilesAndRefusesJunk) {
   const unsigned char junk[] = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
   EXPECT_FALSE(toolkit::RegisterPrivateFont(std::span<const unsigned char>(junk)));
+  // fonts-inter is a build dependency (scripts/install-deps.sh): without it the check fails.
   const char* path = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-inter is not installed";
+  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing: install fonts-inter";
   EXPECT_TRUE(toolkit::RegisterPrivateFont(std::string(path)));
   EXPECT_TRUE(toolkit::HasFontFamily("Inter"));
   toolkit::RemovePrivateFonts();

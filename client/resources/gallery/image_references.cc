@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "client/presentation/dressing_plan.h"
+#include "toolkit/image_description.h"
 
 namespace gallery {
 namespace {
@@ -11,12 +12,16 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+void Insert(std::string_view description, std::set<std::string>& files) {
+  if (std::string file = ui::ParseImageDescription(description).file; !file.empty()) {
+    files.insert(std::move(file));
+  }
+}
+
 void CollectImages(const pugi::xml_node& node, std::set<std::string>& files) {
   for (const pugi::xml_attribute& attribute : node.attributes()) {
-    const std::string_view name = attribute.name();
     // GifAnim plays its bkimage; every other *image attribute is a picture too.
-    if (!EndsWith(name, "image")) continue;
-    if (std::string file = ImageFileOf(attribute.value()); !file.empty()) files.insert(file);
+    if (EndsWith(attribute.name(), "image")) Insert(attribute.value(), files);
   }
   for (const pugi::xml_node& child : node.children()) CollectImages(child, files);
 }
@@ -24,27 +29,17 @@ void CollectImages(const pugi::xml_node& node, std::set<std::string>& files) {
 void CollectPlan(const presentation::DressPlan& plan, std::set<std::string>& files) {
   for (const presentation::DressStep& step : plan) {
     if (step.kind != presentation::StepKind::kSetLook) continue;
-    if (const auto* image = std::get_if<std::string_view>(&step.value)) {
-      if (std::string file = ImageFileOf(*image); !file.empty()) files.insert(file);
-    }
+    if (const auto* image = std::get_if<std::string_view>(&step.value)) Insert(*image, files);
   }
 }
 
 }  // namespace
 
-std::string ImageFileOf(std::string_view description) {
-  const std::size_t key = description.find("file");
-  if (description.find('\'') == std::string_view::npos || key == std::string_view::npos) {
-    // A bare file name.
-    const std::size_t first = description.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = description.find_last_not_of(" \t");
-    return std::string(description.substr(first, last - first + 1));
-  }
-  const std::size_t open = description.find('\'', key);
-  const std::size_t close = description.find('\'', open + 1);
-  if (close == std::string_view::npos) return {};
-  return std::string(description.substr(open + 1, close - open - 1));
+std::set<std::string> ImagesOfLayout(std::string_view xml) {
+  std::set<std::string> files;
+  pugi::xml_document document;
+  if (document.load_buffer(xml.data(), xml.size())) CollectImages(document, files);
+  return files;
 }
 
 std::set<std::string> ImagesOfLayouts(const ui::SkinArchive& archive) {
@@ -53,8 +48,8 @@ std::set<std::string> ImagesOfLayouts(const ui::SkinArchive& archive) {
     if (!EndsWith(name, ".xml")) continue;
     const auto bytes = archive.Read(name);
     if (!bytes) continue;
-    pugi::xml_document document;
-    if (document.load_buffer(bytes->data(), bytes->size())) CollectImages(document, files);
+    files.merge(ImagesOfLayout(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
   }
   return files;
 }

@@ -1,5 +1,7 @@
 // The image files a skin refers to: those named in its layouts and those the
 // page dressing sets, so that a missing one is found before anyone sees a gap.
+// Image descriptions are read with the toolkit's own parser, so a file counts
+// exactly when the toolkit would try to draw it.
 #pragma once
 
 #include <set>
@@ -10,9 +12,9 @@
 
 namespace gallery {
 
-// The file of an image description: "x.png" or "file='x.png' corner='...'"
-// (blanks around '=' allowed). Empty when the description names none.
-std::string ImageFileOf(std::string_view description);
+// Files named by the image attributes (any attribute whose name ends in
+// "image") of one layout's XML text; empty when the text is not XML.
+std::set<std::string> ImagesOfLayout(std::string_view xml);
 
 // Files named by the image attributes of every layout of the archive.
 std::set<std::string> ImagesOfLayouts(const ui::SkinArchive& archive);
