@@ -2,8 +2,10 @@
 
 #include <json/json.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "cli/password_prompt.h"
 #include "cli/password_rules.h"
@@ -73,8 +75,13 @@ struct Secret {
 
 class Cli {
  public:
-  Cli(const Options& options, std::istream& in, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err), prompt_(options.passwordStdin, in, err) {}
+  Cli(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
+      std::chrono::milliseconds driveWait)
+      : options_(options),
+        out_(out),
+        err_(err),
+        prompt_(options.passwordStdin, in, err),
+        driveWait_(driveWait) {}
 
   int Run();
 
@@ -84,6 +91,9 @@ class Cli {
     return code;
   }
 
+  // Lists the drives, waiting up to driveWait_ for the one the command needs.
+  void ListDrives();
+  bool NeededDriveListed() const;
   // The chosen drive's record, or null after reporting why there is none.
   const DriveRecord* ChooseDrive(int* exitCode);
   // False (with the exit code set) when no acceptable password was given.
@@ -110,6 +120,7 @@ class Cli {
   std::ostream& out_;
   std::ostream& err_;
   PasswordPrompt prompt_;
+  std::chrono::milliseconds driveWait_;
   BridgeApi bridge_;
   std::vector<std::unique_ptr<DriveRecord>> drives_;
 };
@@ -119,7 +130,7 @@ int Cli::Run() {
     return Fail(kExitNoDrive,
                 "The bridge library libJMUsbDll.so could not be loaded: " + bridge_.errorText());
   }
-  bridge_.ListProductDrives(drives_);
+  ListDrives();
   if (drives_.empty()) return Fail(kExitNoDrive, "No ORLU SSD drive is attached.");
 
   const std::string& c = options_.command;
@@ -143,6 +154,23 @@ int Cli::Run() {
   if (c == "hint") return Hint(*drive);
   if (c == "erase") return Erase(*drive);
   return Fingerprints(*drive);
+}
+
+bool Cli::NeededDriveListed() const {
+  if (options_.drive == 0) return !drives_.empty();
+  return static_cast<int>(drives_.size()) >= options_.drive;
+}
+
+void Cli::ListDrives() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + driveWait_;
+  drives_.clear();
+  bridge_.ListProductDrives(drives_);
+  while (!NeededDriveListed() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    drives_.clear();
+    bridge_.ListProductDrives(drives_);
+  }
 }
 
 const DriveRecord* Cli::ChooseDrive(int* exitCode) {
@@ -477,7 +505,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+           std::ostream& err, std::chrono::milliseconds driveWait) {
   bool help = false;
   std::optional<Options> options = Parse(args, err, &help);
   if (help) {
@@ -485,6 +513,6 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     return kExitDone;
   }
   if (!options) return kExitUsage;
-  Cli cli(*options, in, out, err);
+  Cli cli(*options, in, out, err, driveWait);
   return cli.Run();
 }

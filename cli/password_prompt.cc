@@ -11,8 +11,7 @@ bool PasswordPrompt::Read(const char* prompt, std::string& out) {
   if (fromStream_) {
     got = static_cast<bool>(std::getline(in_, out));
   } else {
-    prompts_ << prompt << std::flush;
-    got = ReadLineWithoutEcho(out);
+    got = ReadLineWithoutEcho(prompt, prompts_, out);
     prompts_ << "\n" << std::flush;
   }
   if (!got) return false;

@@ -31,6 +31,8 @@ class PasswordPrompt {
   std::ostream& prompts_;
 };
 
-// Reads one line from the terminal on standard input with echo off. False
-// when standard input is not a terminal or at end of input.
-bool ReadLineWithoutEcho(std::string& out);
+// Reads one line from the terminal on standard input with echo off, writing
+// `prompt` to `prompts` once echo is off (a quick typist's first characters
+// would otherwise still show). False when standard input is not a terminal or
+// at end of input.
+bool ReadLineWithoutEcho(const char* prompt, std::ostream& prompts, std::string& out);

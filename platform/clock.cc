@@ -30,6 +30,7 @@ void ManualClock::SleepFor(Duration d) {
   const TimePoint deadline = now_ + d;
   if (now_ >= deadline) return;
   ++sleepers_;
+  ++sleepsBegun_;
   cv_.wait(lock, [&] { return now_ >= deadline; });
   --sleepers_;
 }
@@ -45,6 +46,11 @@ void ManualClock::Advance(Duration d) {
 int ManualClock::Sleepers() const {
   std::lock_guard lock(mutex_);
   return sleepers_;
+}
+
+int ManualClock::SleepsBegun() const {
+  std::lock_guard lock(mutex_);
+  return sleepsBegun_;
 }
 
 }  // namespace platform

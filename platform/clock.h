@@ -33,12 +33,17 @@ class ManualClock final : public Clock {
   // Number of threads currently blocked in SleepFor (lets tests wait until a
   // worker has reached its sleep before advancing).
   int Sleepers() const;
+  // Number of sleeps that have begun since the clock was made; a test that
+  // advances repeatedly waits for the next one instead of seeing a sleeper
+  // that has not woken from the last advance yet.
+  int SleepsBegun() const;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   TimePoint now_{};
   int sleepers_ = 0;
+  int sleepsBegun_ = 0;
 };
 
 }  // namespace platform

@@ -1,9 +1,18 @@
 // The tool against the emulated drive: in-process through RunCli, and once
 // as the real program.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "cli/cli_app.h"
@@ -30,10 +39,12 @@ class CliRoundTripTest : public drivesim::testing::DriveSimTest {
  protected:
   void SetUp() override { ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0); }
 
-  CliResult Cli(std::vector<std::string> args, const std::string& input = "") {
+  // No wait for a drive that is not there, unless a test asks for it.
+  CliResult Cli(std::vector<std::string> args, const std::string& input = "",
+                std::chrono::milliseconds driveWait = std::chrono::milliseconds(0)) {
     std::istringstream in(input);
     std::ostringstream out, err;
-    int code = RunCli(args, in, out, err);
+    int code = RunCli(args, in, out, err, driveWait);
     return {code, out.str(), err.str()};
   }
 
@@ -122,14 +133,51 @@ TEST_F(CliRoundTripTest, AnUnreadableCustomDataBlockIsAFailureNotAnEmptyAnswer) 
   }
 }
 
-TEST_F(CliRoundTripTest, EraseAForgottenPassword) {
-  const int id = sim().Attach("--password lost1234");
-  CliResult erase = Cli({"erase", "--yes"});
-  ASSERT_EQ(erase.code, kExitDone) << erase.err;
-  Json::Value drive = sim().Drive(id);
-  EXPECT_EQ(drive["state"].asInt(), 1);
-  EXPECT_TRUE(drive["formatted"].asBool());
-  EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
+// The erase restarts the drive; only that drive, found again by its symbol,
+// is partitioned and formatted, however the others sit in the listing.
+TEST_F(CliRoundTripTest, EraseAForgottenPasswordTouchesNoOtherDrive) {
+  ASSERT_EQ(sim().Run("reenumerate-delay 1500").exit_code, 0);
+  struct Case {
+    int drives;
+    int erased;  // 1-based, as --drive takes it
+  } const cases[] = {{2, 1}, {3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drives << " drives, erasing drive " << c.erased);
+    std::vector<int> ids;
+    for (int i = 0; i < c.drives; ++i) {
+      ids.push_back(sim().Attach(i + 1 == c.erased ? "--password lost1234" : ""));
+      std::ofstream(sim().Drive(ids.back())["volume"].asString() + "/keep.txt") << "data";
+    }
+    CliResult erase = Cli({"--drive", std::to_string(c.erased), "erase", "--yes"});
+    ASSERT_EQ(erase.code, kExitDone) << erase.err;
+    for (int i = 0; i < c.drives; ++i) {
+      Json::Value drive = sim().Drive(ids[static_cast<std::size_t>(i)]);
+      const bool target = i + 1 == c.erased;
+      SCOPED_TRACE(target ? "the erased drive" : "another drive");
+      EXPECT_EQ(drive["state"].asInt(), 1);
+      if (target) {
+        EXPECT_TRUE(drive["formatted"].asBool());
+      }
+      EXPECT_EQ(drive["calls"]["AP_FormatDisk"].asInt(), target ? 1 : 0);
+      EXPECT_EQ(drive["calls"]["AP_DiskPartition"].asInt(), target ? 1 : 0);
+      EXPECT_EQ(std::filesystem::exists(drive["volume"].asString() + "/keep.txt"), !target);
+    }
+    if (!ids.empty()) {
+      EXPECT_EQ(sim().Drive(ids[static_cast<std::size_t>(c.erased - 1)])["label"].asString(),
+                "ORLU QX500");
+    }
+    ASSERT_EQ(sim().Run("detach").exit_code, 0);
+  }
+}
+
+TEST_F(CliRoundTripTest, ACommandWaitsForItsDriveToComeBackFromARestart) {
+  ASSERT_EQ(sim().Run("reenumerate-delay 1500").exit_code, 0);
+  const int id = sim().Attach();
+  ASSERT_EQ(Cli({"--password-stdin", "set-password"}, "abcd1234\n").code, kExitDone);
+  // No wait in between: the drive is off the bus for a moment now.
+  CliResult unlock = Cli({"--password-stdin", "unlock"}, "abcd1234\n", kDriveReappearWait);
+  EXPECT_EQ(unlock.code, kExitDone) << unlock.err;
+  EXPECT_TRUE(WaitForState(id, 2));
 }
 
 TEST_F(CliRoundTripTest, DriveChoiceListingAndSafeRemoval) {
@@ -178,6 +226,66 @@ TEST_F(CliRoundTripTest, TheProgramReadsItsPasswordFromStandardInput) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
   EXPECT_EQ(output, "Unlocked.\n");
   EXPECT_TRUE(WaitForState(id, 2));
+}
+
+// Reads what the program writes to the terminal until `text` appears.
+bool ReadUntil(int master, const std::string& text, std::string& seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char chunk[256];
+    ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    seen.append(chunk, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST_F(CliRoundTripTest, CtrlCAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+  sim().Attach("--password abcd1234");
+  std::string program = DriveSim::DrivesimPath();
+  program = program.substr(0, program.rfind('/')) + "/orlussd-cli";
+
+  int master = -1, terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The pseudo-terminal becomes the program's controlling terminal, so
+    // Ctrl-C typed into it reaches the program as SIGINT.
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+    close(master);
+    execl(program.c_str(), program.c_str(), "unlock", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  bool prompted = ReadUntil(master, "Password: ", seen);
+  termios during{};
+  tcgetattr(terminal, &during);
+  const char ctrlC = '\x03';
+  if (prompted) {
+    EXPECT_EQ(write(master, &ctrlC, 1), 1);
+  } else {
+    kill(child, SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  termios after{};
+  tcgetattr(terminal, &after);
+  close(master);
+  close(terminal);
+
+  ASSERT_TRUE(prompted) << seen;
+  EXPECT_EQ(during.c_lflag & ECHO, 0u);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
 }  // namespace

@@ -7,19 +7,42 @@
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
+namespace {
+
+// After the chip reset the drive drops off the bus and comes back under the
+// same symbol. Only that symbol counts: other drives may come and go, and the
+// slots of the listing shift as they do. True once the drive was seen gone and
+// then listed again.
+bool WaitForTheSameDrive(BridgeApi& bridge, const BridgeApi::SymbolBuffer& symbol, int waitRounds) {
+  bool gone = false;
+  for (int round = 0; round < waitRounds; ++round) {
+    bridge.clock().SleepFor(std::chrono::milliseconds(1000));
+    bridge.RefreshSymbolTable();
+    const bool listed = bridge.FindSymbol(symbol) >= 0;
+    if (!gone) {
+      gone = !listed;
+    } else if (listed) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 EraseOutcome EraseAndFormat(BridgeApi& bridge, int driveIndex, int waitRounds) {
+  // Remembered before the reset: afterwards the slot may name another device.
+  BridgeApi::SymbolBuffer symbol;
+  if (!bridge.CopySymbol(driveIndex, symbol) || symbol[0] == '\0') {
+    return EraseOutcome::kEraseFailed;
+  }
   if (!bridge.EraseSecurityInfo(driveIndex)) return EraseOutcome::kEraseFailed;
   bridge.ResetChip(driveIndex);
 
-  bool back = false;
-  for (int round = 0; round < waitRounds && !back; ++round) {
-    bridge.clock().SleepFor(std::chrono::milliseconds(1000));
-    back = bridge.RefreshSymbolTable() > 0;
-  }
-  if (!back) return EraseOutcome::kDriveDidNotReturn;
+  if (!WaitForTheSameDrive(bridge, symbol, waitRounds)) return EraseOutcome::kDriveDidNotReturn;
 
-  if (!bridge.PartitionDisk(driveIndex)) return EraseOutcome::kPartitionFailed;
-  if (!bridge.FormatDisk(driveIndex)) return EraseOutcome::kFormatFailed;
+  if (!bridge.PartitionDiskNamed(symbol)) return EraseOutcome::kPartitionFailed;
+  if (!bridge.FormatDiskNamed(symbol)) return EraseOutcome::kFormatFailed;
   return EraseOutcome::kDone;
 }
 

@@ -1,6 +1,7 @@
 // The forgotten-password path: erase the drive's security information (and
-// with it access to the data), reset the chip, wait for the drive to come
-// back, partition and format it.
+// with it access to the data), reset the chip, wait for that same drive (by
+// its symbol) to leave the listing and come back, then partition and format
+// it. No other device is ever touched.
 #pragma once
 
 #include "platform/win_types.h"
@@ -15,8 +16,8 @@ enum class EraseOutcome {
   kFormatFailed,       // erased and partitioned, not formatted
 };
 
-// Rounds of one second (of bridge.clock()) the run waits for the drive after
-// the chip reset before it gives up.
+// Rounds of one second (of bridge.clock()) the run waits for the drive to
+// leave and come back after the chip reset before it gives up.
 inline constexpr int kEraseWaitRounds = 60;
 
 // Runs the whole path on the calling thread.

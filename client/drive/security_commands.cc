@@ -86,11 +86,25 @@ bool BridgeApi::EraseSecurityInfoSafeMode(int index) {
 bool BridgeApi::PartitionDisk(int index) {
   SymbolBuffer symbol;
   if (!bound_ || !CopySymbol(index, symbol)) return false;
-  return entries_.AP_DiskPartition(symbol, 0, 1) == 1;
+  return PartitionDiskNamed(symbol);
 }
 
 bool BridgeApi::FormatDisk(int index) {
   SymbolBuffer symbol;
   if (!bound_ || !CopySymbol(index, symbol)) return false;
-  return entries_.AP_FormatDisk(symbol, "exFAT", kModelName, 0, 1) == 1;
+  return FormatDiskNamed(symbol);
+}
+
+bool BridgeApi::PartitionDiskNamed(const SymbolBuffer& symbol) {
+  if (!bound_ || symbol[0] == '\0') return false;
+  SymbolBuffer copy = {};  // the library may write into what it is given
+  std::memcpy(copy, symbol, kSymbolSize - 1);
+  return entries_.AP_DiskPartition(copy, 0, 1) == 1;
+}
+
+bool BridgeApi::FormatDiskNamed(const SymbolBuffer& symbol) {
+  if (!bound_ || symbol[0] == '\0') return false;
+  SymbolBuffer copy = {};
+  std::memcpy(copy, symbol, kSymbolSize - 1);
+  return entries_.AP_FormatDisk(copy, "exFAT", kModelName, 0, 1) == 1;
 }

@@ -10,7 +10,7 @@ BridgeApi::BridgeApi() : clock_(&platform::Clock::Real()) {}
 
 BridgeApi::~BridgeApi() {
   // The process-wide pointers lead into the library about to be unloaded.
-  if (bound_) bridge::SetSharedEntries({});
+  Unbind();
 }
 
 bool BridgeApi::BindBridgeLibrary(const std::string& fileName) {
@@ -45,8 +45,12 @@ bool BridgeApi::BindEntries(const BridgeEntries& entries) {
   bound_ = true;
   errorText_.clear();
   bridge::SetSharedEntries({entries_.AP_SendFingerprint, entries_.AP_ReceiveFingerprint,
-                            entries_.AP_ReadCustomData_New, entries_.AP_WriteCustomData_New});
-  bridge::SetDiagnosticSink(bridge::DefaultDiagnosticSink());
+                            entries_.AP_ReadCustomData_New, entries_.AP_WriteCustomData_New},
+                           this);
+  // A sink someone installed on purpose stays.
+  if (bridge::GetDiagnosticSink() == nullptr) {
+    bridge::SetDiagnosticSink(bridge::DefaultDiagnosticSink());
+  }
   if (entries_.GetSDKVer) {
     char version[16] = {};
     entries_.GetSDKVer(version);
@@ -55,7 +59,8 @@ bool BridgeApi::BindEntries(const BridgeEntries& entries) {
 }
 
 void BridgeApi::Unbind() {
-  if (bound_) bridge::SetSharedEntries({});
+  // Only what this object published; another bound object keeps its own.
+  if (bound_) bridge::WithdrawSharedEntries(this);
   entries_ = BridgeEntries{};
   bound_ = false;
 }
@@ -67,6 +72,16 @@ bool BridgeApi::CopySymbol(int index, SymbolBuffer& out) const {
   std::memcpy(out, symbols_ + index * kSymbolSize, kSymbolSize - 1);
   tableLock_.Leave();
   return true;
+}
+
+int BridgeApi::FindSymbol(const char* symbol) const {
+  if (symbol == nullptr || symbol[0] == '\0') return -1;
+  platform::CriticalSectionGuard hold(tableLock_);
+  const int count = symbolCount_.load();
+  for (int i = 0; i < count; ++i) {
+    if (std::strncmp(symbols_ + i * kSymbolSize, symbol, kSymbolSize - 1) == 0) return i;
+  }
+  return -1;
 }
 
 int BridgeApi::RefreshSymbolTable() {

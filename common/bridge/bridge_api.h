@@ -69,6 +69,8 @@ class BridgeApi {
   // Calls GetUsbIdList into the table and stores its count (at most 256);
   // returns it. 0 when unbound.
   int RefreshSymbolTable();
+  // Slot of the device named `symbol` in the last listing, or -1.
+  int FindSymbol(const char* symbol) const;
 
   // --- Listing and state ---
 
@@ -98,6 +100,10 @@ class BridgeApi {
   bool PartitionDisk(int index);
   // exFAT, labelled with the model name.
   bool FormatDisk(int index);
+  // The same two steps for the device named `symbol`, wherever the listing
+  // puts it now: a device that re-enumerated may have changed slots.
+  bool PartitionDiskNamed(const SymbolBuffer& symbol);
+  bool FormatDiskNamed(const SymbolBuffer& symbol);
 
   // Starts the login worker, which posts WM_LOGIN_OK or WM_LOGIN_FAILED with
   // wParam = tag to `replyWnd`. Returns at once.

@@ -1,7 +1,11 @@
 // The security commands and the login worker against the emulated drive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "client/drive/client_messages.h"
+#include "client/drive/erase_and_format.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/message_recorder.h"
 #include "emulator/testing/drivesim_fixture.h"
@@ -76,6 +80,34 @@ TEST_F(EmulatedSecurityTest, FingerprintUnlockSwitchAndSafeRemoval) {
   ASSERT_EQ(sim().Run({"in-use", std::to_string(id), "off"}).exit_code, 0);
   EXPECT_NE(bridge.SafeRemoveAll(), 0);
   EXPECT_FALSE(sim().Drive(id)["attached"].asBool());
+}
+
+// While the erased drive restarts, the drives after it move up a slot.
+TEST_F(EmulatedSecurityTest, EraseAndFormatFindsTheSameDriveAgain) {
+  ASSERT_EQ(sim().Run("reenumerate-delay 1500").exit_code, 0);
+  struct Case {
+    int drives;
+    int erased;  // slot
+  } const cases[] = {{2, 0}, {3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drives << " drives, erasing slot " << c.erased);
+    std::vector<int> ids;
+    for (int i = 0; i < c.drives; ++i) {
+      ids.push_back(sim().Attach(i == c.erased ? "--password lost1234" : ""));
+      std::ofstream(sim().Drive(ids.back())["volume"].asString() + "/keep.txt") << "data";
+    }
+    List();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(c.drives));
+    EXPECT_EQ(EraseAndFormat(bridge, c.erased), EraseOutcome::kDone);
+    for (int i = 0; i < c.drives; ++i) {
+      Json::Value drive = sim().Drive(ids[static_cast<std::size_t>(i)]);
+      SCOPED_TRACE(i == c.erased ? "the erased drive" : "another drive");
+      EXPECT_EQ(drive["calls"]["AP_FormatDisk"].asInt(), i == c.erased ? 1 : 0);
+      EXPECT_EQ(drive["calls"]["AP_DiskPartition"].asInt(), i == c.erased ? 1 : 0);
+      EXPECT_EQ(std::filesystem::exists(drive["volume"].asString() + "/keep.txt"), i != c.erased);
+    }
+    ASSERT_EQ(sim().Run("detach").exit_code, 0);
+  }
 }
 
 }  // namespace

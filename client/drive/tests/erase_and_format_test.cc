@@ -8,31 +8,30 @@
 
 namespace {
 
+const std::string kFirst = "\\\\?\\usbstor#orlu#1\\x";
+const std::string kSecond = "\\\\?\\usbstor#orlu#2\\x";
+const std::string kThird = "\\\\?\\usbstor#orlu#3\\x";
+
 class EraseAndFormatTest : public testing::Test {
  protected:
   void SetUp() override {
     fake.Bind(bridge);
     bridge.SetClock(clock);
-    // The chip reset makes the drive vanish for `absentPolls` listings.
-    fake.chipReset = [this](char*) {
-      saved = fake.symbols;
-      fake.symbols.clear();
-      return 1;
-    };
-    clock.onSleep = [this] {
-      if (++polls > absentPolls) fake.symbols = saved;
-    };
+  }
+  void Attach(std::vector<std::string> symbols) {
+    fake.symbols = std::move(symbols);
+    std::vector<std::unique_ptr<DriveRecord>> records;
+    bridge.ListProductDrives(records);
+    fake.ClearCalls();
   }
   FakeLibrary fake;
   BridgeApi bridge;
   StepClock clock;
-  std::vector<std::string> saved;
-  int polls = 0;
-  int absentPolls = 3;
 };
 
 TEST_F(EraseAndFormatTest, WaitsForTheDriveThenPartitionsAndFormats) {
-  fake.ClearCalls();
+  fake.resetAbsentListings = 3;
+  Attach({kFirst});
   EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
   EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000, 1000, 1000}));
   std::vector<std::string> order;
@@ -43,30 +42,92 @@ TEST_F(EraseAndFormatTest, WaitsForTheDriveThenPartitionsAndFormats) {
                                              "AP_DiskPartition", "AP_FormatDisk"}));
 }
 
+// While the erased drive is off the bus the others move up a slot; the old
+// index then names another drive, whose data must stay where it is.
+TEST_F(EraseAndFormatTest, OnlyTheErasedDriveIsPartitionedAndFormatted) {
+  struct Case {
+    std::vector<std::string> drives;
+    int erased;
+  } const cases[] = {
+      {{kFirst, kSecond}, 0},
+      {{kFirst, kSecond}, 1},
+      {{kFirst, kSecond, kThird}, 0},
+      {{kFirst, kSecond, kThird}, 1},
+      {{kFirst, kSecond, kThird}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drives.size() << " drives, erasing slot " << c.erased);
+    Attach(c.drives);
+    fake.partitioned.clear();
+    fake.formatted.clear();
+    fake.resetAbsentListings = 2;
+    const std::string& target = c.drives[static_cast<std::size_t>(c.erased)];
+    EXPECT_EQ(EraseAndFormat(bridge, c.erased), EraseOutcome::kDone);
+    EXPECT_EQ(fake.partitioned, std::vector<std::string>{target});
+    EXPECT_EQ(fake.formatted, std::vector<std::string>{target});
+  }
+}
+
+TEST_F(EraseAndFormatTest, TheDriveComingBackInAnotherSlotIsFoundByItsSymbol) {
+  Attach({kFirst, kSecond});
+  fake.chipReset = [this](char*) {
+    fake.symbols = {kSecond};  // the erased drive is gone ...
+    fake.chipReset = nullptr;
+    return 1;
+  };
+  clock.onSleep = [this] {
+    if (clock.sleeps.size() == 2) fake.symbols = {kSecond, kThird, kFirst};  // ... and back last
+  };
+  EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  EXPECT_EQ(fake.partitioned, std::vector<std::string>{kFirst});
+  EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
+}
+
 TEST_F(EraseAndFormatTest, EachFailingStepEndsTheRun) {
   {
+    Attach({kFirst, kSecond});
     fake.eraseSecurityInfo = [](char*) { return 0; };
     EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kEraseFailed);
     EXPECT_EQ(fake.CountCalls("JMChipRstEx"), 0);
     fake.eraseSecurityInfo = nullptr;
   }
   {
-    absentPolls = 1000;
-    polls = 0;
+    // Gone and never back, while another drive stays listed the whole time.
+    Attach({kFirst, kSecond});
+    fake.resetAbsentListings = 1000;
+    clock.sleeps.clear();
     EXPECT_EQ(EraseAndFormat(bridge, 0, 5), EraseOutcome::kDriveDidNotReturn);
+    EXPECT_EQ(clock.sleeps.size(), 5u);
     EXPECT_EQ(fake.CountCalls("AP_DiskPartition"), 0);
-    absentPolls = 0;
-    fake.symbols = saved;
+    fake.absentListings.clear();
+    fake.resetAbsentListings = 1;
   }
   {
+    // A reset that never takes the drive off the bus: nothing shows that the
+    // drive restarted, so nothing is formatted.
+    Attach({kFirst, kSecond});
+    fake.chipReset = [](char*) { return 1; };
+    EXPECT_EQ(EraseAndFormat(bridge, 0, 5), EraseOutcome::kDriveDidNotReturn);
+    EXPECT_EQ(fake.CountCalls("AP_DiskPartition"), 0);
+    fake.chipReset = nullptr;
+  }
+  {
+    Attach({kFirst, kSecond});
     fake.partition = [](char*) { return 0; };
     EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kPartitionFailed);
     EXPECT_EQ(fake.CountCalls("AP_FormatDisk"), 0);
     fake.partition = nullptr;
   }
   {
+    Attach({kFirst, kSecond});
     fake.format = [](char*) { return 0; };
     EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kFormatFailed);
+  }
+  {
+    // A slot the listing does not fill names no drive.
+    Attach({kFirst, kSecond});
+    EXPECT_EQ(EraseAndFormat(bridge, 5), EraseOutcome::kEraseFailed);
+    EXPECT_TRUE(fake.Calls().empty());
   }
 }
 

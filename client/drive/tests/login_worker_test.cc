@@ -10,8 +10,11 @@
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/fake_library.h"
 #include "common/bridge/testing/message_recorder.h"
+#include "platform/tests/eventually.h"
 
 namespace {
+
+using platform::test_support::Eventually;
 
 // Runs the loop until `count` messages arrived (workers post from their own
 // threads; the wait ends on their arrival, not after a fixed time).
@@ -59,12 +62,32 @@ TEST(EraseWorkerTest, ClearsFormatBusyBeforeReporting) {
   };
   StartEraseAndFormat(bridge, window.hwnd, 0);
   EXPECT_EQ(bridge.formatBusy.load(), 1);
-  // The worker sleeps one second before it looks for the drive again.
-  while (clock.Sleepers() == 0) std::this_thread::yield();
-  clock.Advance(std::chrono::milliseconds(1000));
+  // The worker looks for the drive once a second: gone at the first look,
+  // back at the second.
+  for (int look = 0; look < 2; ++look) {
+    ASSERT_TRUE(Eventually([&] { return clock.SleepsBegun() == look + 1; }));
+    clock.Advance(std::chrono::milliseconds(1000));
+  }
   loop.Run();
   EXPECT_EQ(window.messages, (std::vector<RecordedMessage>{{WM_FORMAT_FAILED, 0, 0}}));
   EXPECT_EQ(busyWhenReported, 0);
+}
+
+TEST(WorkerLaunchTest, ALauncherWithNoThreadAnswersAtOnce) {
+  FakeLibrary fake;
+  BridgeApi bridge;
+  fake.Bind(bridge);
+  platform::MessageLoop loop;
+  MessageRecorder window(loop);
+
+  platform::FailNextThreadStarts(2);
+  bridge.StartPasswordLogin(window.hwnd, "right", 0, 1);
+  StartEraseAndFormat(bridge, window.hwnd, 0);
+  RunUntil(loop, window, 2);
+  EXPECT_EQ(window.messages,
+            (std::vector<RecordedMessage>{{WM_LOGIN_FAILED, 1, 0}, {WM_FORMAT_FAILED, 0, 0}}));
+  EXPECT_EQ(bridge.formatBusy.load(), 0);
+  EXPECT_EQ(fake.CountCalls("AP_Login") + fake.CountCalls("AP_EraseSecurityInfo"), 0);
 }
 
 }  // namespace

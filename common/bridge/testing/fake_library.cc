@@ -20,6 +20,11 @@ int FakeGetUsbIdList(char* symbols, int maxCount) {
   F().Record("GetUsbIdList");
   int n = 0;
   for (const auto& s : F().symbols) {
+    auto absent = F().absentListings.find(s);
+    if (absent != F().absentListings.end() && absent->second > 0) {
+      --absent->second;
+      continue;
+    }
     if (n >= maxCount) break;
     std::memset(symbols + n * 64, 0, 64);
     std::memcpy(symbols + n * 64, s.data(), std::min<std::size_t>(s.size(), 64));
@@ -55,17 +60,26 @@ int FakeGetProductInfo(char* sym, char* vendor, char* product, char*, char*) {
 FAKE_SYM_ONLY(FakeEraseSecurityInfo, eraseSecurityInfo, "AP_EraseSecurityInfo")
 FAKE_SYM_ONLY(FakeEraseSecurityInfoSafeMode, eraseSecurityInfoSafeMode,
               "AP_EraseSecurityInfoSafeMode")
-FAKE_SYM_ONLY(FakeChipReset, chipReset, "JMChipRstEx")
 FAKE_SYM_ONLY(FakeSafeRemove, safeRemove, "JMSafeRemoveEx")
 #undef FAKE_SYM_ONLY
 
+int FakeChipReset(char* sym) {
+  F().Record("JMChipRstEx");
+  F().lastSymbol = sym;
+  if (F().chipReset) return F().chipReset(sym);
+  if (F().resetAbsentListings > 0) F().absentListings[sym] = F().resetAbsentListings;
+  return 1;
+}
+
 int FakePartition(char* sym, int, int) {
   F().Record("AP_DiskPartition");
+  F().partitioned.push_back(sym);
   return F().partition ? F().partition(sym) : 1;
 }
 
 int FakeFormat(char* sym, const char*, const char*, int, int) {
   F().Record("AP_FormatDisk");
+  F().formatted.push_back(sym);
   return F().format ? F().format(sym) : 1;
 }
 

@@ -34,6 +34,11 @@ class FakeLibrary {
   std::map<std::string, std::string> letters;   // symbol -> letters (default "E")
   std::map<std::string, std::string> products;  // symbol -> product (default ORLU SSD)
   std::optional<int> countOverride;             // GetUsbIdList's result, when set
+  // A chip reset takes the reset drive, and only that one, off the list for
+  // this many listings; then it is listed again under the same symbol. With
+  // a chipReset script, the script decides instead.
+  int resetAbsentListings = 1;
+  std::map<std::string, int> absentListings;  // symbol -> listings still absent
 
   // Scripts; replace to change an entry's behaviour.
   std::function<int(char* sym, unsigned char* status32)> securityStatus;
@@ -59,6 +64,8 @@ class FakeLibrary {
 
   // What the library was last given (copies).
   std::string lastSymbol;
+  std::vector<std::string> partitioned;  // symbols, in call order
+  std::vector<std::string> formatted;
   std::vector<std::uint8_t> lastPassword;
 
   static FakeLibrary* current;

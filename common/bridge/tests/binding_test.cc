@@ -91,6 +91,28 @@ TEST(BindingTest, AFailedRebindingWithdrawsTheSharedEntries) {
   EXPECT_EQ(bridge::GetSharedEntries().writeCustomData, nullptr);
 }
 
+TEST(BindingTest, OnlyTheObjectThatPublishedTheSharedEntriesWithdrawsThem) {
+  FakeLibrary fake;
+  auto first = std::make_unique<BridgeApi>();
+  auto second = std::make_unique<BridgeApi>();
+  ASSERT_TRUE(first->BindEntries(fake.Entries()));
+  ASSERT_TRUE(second->BindEntries(fake.Entries()));
+
+  // The first object's failed rebinding and its end leave the second's entries.
+  BridgeEntries incomplete = fake.Entries();
+  incomplete.AP_Login = nullptr;
+  EXPECT_FALSE(first->BindEntries(incomplete));
+  EXPECT_NE(bridge::GetSharedEntries().sendFingerprint, nullptr);
+  first.reset();
+  EXPECT_NE(bridge::GetSharedEntries().readCustomData, nullptr);
+  // An object that never bound withdraws nothing either.
+  { BridgeApi unbound; }
+  EXPECT_NE(bridge::GetSharedEntries().writeCustomData, nullptr);
+
+  second.reset();
+  EXPECT_EQ(bridge::GetSharedEntries().sendFingerprint, nullptr);
+}
+
 std::string g_lastLine;
 void Capture(const char* line) { g_lastLine = line; }
 
@@ -110,6 +132,17 @@ TEST(DiagnosticSinkTest, DiscardsByDefaultAndCutsLongLines) {
   EXPECT_EQ(std::string(text).substr(0, 9), " 00 01 02");
   EXPECT_LT(std::strlen(text), sizeof text);
   EXPECT_EQ(std::strlen(text) % 3, 0u);
+  bridge::SetDiagnosticSink(nullptr);
+}
+
+TEST(DiagnosticSinkTest, BindingKeepsASinkInstalledBefore) {
+  FakeLibrary fake;
+  bridge::SetDiagnosticSink(&Capture);
+  {
+    BridgeApi bridge;
+    ASSERT_TRUE(bridge.BindEntries(fake.Entries()));
+    EXPECT_EQ(bridge::GetDiagnosticSink(), &Capture);
+  }
   bridge::SetDiagnosticSink(nullptr);
 }
 
