@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "client/drive/client_messages.h"
 #include "client/fingerprint/custom_data_block.h"
@@ -35,9 +37,43 @@ void DropEnrolment(BridgeApi& bridge) {
   bridge.enrolData.reset();
 }
 
-}  // namespace
+// A finger enrolled on the sensor that will get no record is erased again; no
+// finger may stay enrolled without one. ID 0 means nothing was enrolled.
+void UndoOnSensor(const char* symbol, unsigned char userId) {
+  if (userId != 0) FpEraseUser(symbol, userId);
+}
 
-void RunEnrolWorker(BridgeApi& bridge, int driveIndex) {
+// A finished enrolment, owned by the save that stores it.
+struct Enrolment {
+  unsigned char userId = 0;
+  std::unique_ptr<unsigned char[]> data;
+};
+
+// Taken under the lock, so that an enrolment worker still finishing has let
+// go of the fields, and an enrolment started afterwards gets fields of its own.
+Enrolment TakeEnrolment(BridgeApi& bridge) {
+  platform::MutexGuard hold(bridge.workerMutex);
+  Enrolment taken;
+  taken.userId = std::exchange(bridge.enrolUserId, 0);
+  taken.data = std::move(bridge.enrolData);
+  return taken;
+}
+
+void SaveEnrolment(BridgeApi& bridge, const Enrolment& enrolment, const std::string& name,
+                   int driveIndex) {
+  BridgeApi::SymbolBuffer symbol;
+  bridge.CopySymbol(driveIndex, symbol);
+  FpUser user{};
+  user.id = static_cast<std::int8_t>(enrolment.userId);
+  SetUserName(&user, name);
+
+  int result = AddFingerUser(symbol, user);
+  if (result != 0) UndoOnSensor(symbol, enrolment.userId);
+  PostEnrol(bridge, FP_ENROL_SAVED, result);
+}
+
+// The enrolment proper; its launcher has set fpRunning.
+void EnrolWithRunRequested(BridgeApi& bridge, int driveIndex) {
   platform::MutexGuard hold(bridge.workerMutex);
   BridgeApi::SymbolBuffer symbol;
   bridge.CopySymbol(driveIndex, symbol);
@@ -50,7 +86,6 @@ void RunEnrolWorker(BridgeApi& bridge, int driveIndex) {
     bridge.enrolData.reset(new unsigned char[FP_DATA_SIZE]);
     std::memset(bridge.enrolData.get(), 0, FP_DATA_SIZE);
   }
-  bridge.fpRunning.store(1);
 
   int outcome = FP_OUTCOME_STOPPED;
   bool finished = false;
@@ -72,6 +107,12 @@ void RunEnrolWorker(BridgeApi& bridge, int driveIndex) {
     if (result == 0) {
       outcome = FP_OUTCOME_ENROLLED;
       finished = true;
+    } else if (captures >= FP_CAPTURES_PER_ENROLMENT) {
+      // The enrol command itself failed. The sensor takes captures 0 to 4
+      // and then that command, nothing else: there is no capture left to
+      // retry with.
+      outcome = FP_OUTCOME_FAILED;
+      finished = true;
     } else if (result == FP_ENROLL_MORE) {
       reported = captures;
       failures = 0;
@@ -92,24 +133,25 @@ void RunEnrolWorker(BridgeApi& bridge, int driveIndex) {
     }
   }
 
-  // A stop request wins, even over an enrolment completed at that moment.
-  PostEnrol(bridge, FP_ENROL_ENDED, bridge.fpRunning.load() ? outcome : FP_OUTCOME_STOPPED);
-  if (outcome != FP_OUTCOME_ENROLLED) DropEnrolment(bridge);
-  bridge.fpRunning.store(0);
+  // A stop request wins, even over an enrolment completed at that moment;
+  // nothing will save that one.
+  const bool stopped = bridge.fpRunning.exchange(0) == 0;
+  if (stopped && outcome == FP_OUTCOME_ENROLLED) UndoOnSensor(symbol, bridge.enrolUserId);
+  if (stopped || outcome != FP_OUTCOME_ENROLLED) DropEnrolment(bridge);
+  // Posted last: whoever acts on the end finds fpRunning clear and the
+  // enrolment settled, and a later launch cannot be undone by this worker.
+  PostEnrol(bridge, FP_ENROL_ENDED, stopped ? FP_OUTCOME_STOPPED : outcome);
+}
+
+}  // namespace
+
+void RunEnrolWorker(BridgeApi& bridge, int driveIndex) {
+  bridge.fpRunning.store(1);
+  EnrolWithRunRequested(bridge, driveIndex);
 }
 
 void RunSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex) {
-  BridgeApi::SymbolBuffer symbol;
-  bridge.CopySymbol(driveIndex, symbol);
-  FpUser user{};
-  user.id = static_cast<std::int8_t>(bridge.enrolUserId);
-  SetUserName(&user, name);
-
-  int result = AddFingerUser(symbol, user);
-  // No finger may stay enrolled on the sensor without a record.
-  if (result != 0) FpEraseUser(symbol, bridge.enrolUserId);
-  PostEnrol(bridge, FP_ENROL_SAVED, result);
-  DropEnrolment(bridge);
+  SaveEnrolment(bridge, TakeEnrolment(bridge), name, driveIndex);
 }
 
 void RunVerifyWorker(BridgeApi& bridge, int driveIndex) {
@@ -140,10 +182,8 @@ void RunVerifyWorker(BridgeApi& bridge, int driveIndex) {
       continue;
     }
     if (answered && status[3] == 1) {
-      if (status[4] == 0) {
-        ++mismatches;
-        bridge.clock().SleepFor(kPollPause);
-      }
+      if (status[4] == 0) ++mismatches;
+      bridge.clock().SleepFor(kPollPause);
       continue;
     }
     if (failureShown && bridge.clock().Now() - failureShownAt > kFailureShownFor) {
@@ -155,11 +195,33 @@ void RunVerifyWorker(BridgeApi& bridge, int driveIndex) {
 }
 
 void StartEnrolWorker(BridgeApi& bridge, int driveIndex) {
-  platform::StartThread([&bridge, driveIndex] { RunEnrolWorker(bridge, driveIndex); });
+  // Requested before the thread exists: a stop made while the worker still
+  // waits for the lock is not overwritten when it gets there.
+  bridge.fpRunning.store(1);
+  bool started =
+      platform::StartThread([&bridge, driveIndex] { EnrolWithRunRequested(bridge, driveIndex); });
+  // The enrolment page waits for the end of the run: give it one.
+  if (!started) {
+    bridge.fpRunning.store(0);
+    PostEnrol(bridge, FP_ENROL_ENDED, FP_OUTCOME_FAILED);
+  }
 }
 
 void StartSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex) {
-  platform::StartThread([&bridge, name, driveIndex] { RunSaveWorker(bridge, name, driveIndex); });
+  auto enrolment = std::make_shared<Enrolment>(TakeEnrolment(bridge));
+  bool started = platform::StartThread([&bridge, enrolment, name, driveIndex] {
+    SaveEnrolment(bridge, *enrolment, name, driveIndex);
+  });
+  // The page waits for the save's end, and the finger must not stay on the
+  // sensor without a record. Undoing it is one sensor command, sent from here
+  // as the list page's delete does; the enrolment worker has let go of the
+  // sensor, as TakeEnrolment got the lock.
+  if (!started) {
+    BridgeApi::SymbolBuffer symbol;
+    bridge.CopySymbol(driveIndex, symbol);
+    UndoOnSensor(symbol, enrolment->userId);
+    PostEnrol(bridge, FP_ENROL_SAVED, FP_SAVE_NOT_WRITTEN);
+  }
 }
 
 void StartVerifyWorker(BridgeApi& bridge, int driveIndex) {

@@ -21,19 +21,33 @@ inline constexpr int FP_OUTCOME_ENROLLED = 0;
 inline constexpr int FP_OUTCOME_STOPPED = 1;
 inline constexpr int FP_OUTCOME_FAILED = 2;
 
+// lParam of FP_ENROL_SAVED when no record was written: AddFingerUser's own
+// value for a failed write, also posted when the save could not start.
+inline constexpr int FP_SAVE_NOT_WRITTEN = -2;
+
 // wParam of WM_FP_VERIFY_EVENT.
 inline constexpr int FP_VERIFY_RESULT = 8;         // lParam 0 match, 1 not recognised
 inline constexpr int FP_VERIFY_DELETED = 10;       // posted by the list page to itself
 inline constexpr int FP_VERIFY_RENAMED = 11;       // posted by the list page to itself
 inline constexpr int FP_VERIFY_FAILURE_ENDS = 14;  // the failure display may end
 
-// Start a worker on a new detached thread and return at once.
+// Start a worker on a new detached thread and return at once. When no thread
+// can be started, the enrolment and save launchers post the failure the page
+// waits for (FP_ENROL_ENDED with FP_OUTCOME_FAILED, FP_ENROL_SAVED with
+// FP_SAVE_NOT_WRITTEN).
+//
+// StartEnrolWorker sets bridge.fpRunning itself, before the thread exists, so
+// that a stop requested at any time after the launch wins.
 void StartEnrolWorker(BridgeApi& bridge, int driveIndex);
+// Takes the finished enrolment (enrolUserId, enrolData) out of the bridge
+// before it returns: the save works on its own copy, and a new enrolment
+// started meanwhile gets fields of its own.
 void StartSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex = 0);
 // The caller sets bridge.fpRunning first.
 void StartVerifyWorker(BridgeApi& bridge, int driveIndex);
 
-// The workers' bodies, run on the calling thread.
+// The workers' bodies, run on the calling thread (RunEnrolWorker sets
+// bridge.fpRunning on entry, as its launcher does).
 void RunEnrolWorker(BridgeApi& bridge, int driveIndex);
 void RunSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex = 0);
 void RunVerifyWorker(BridgeApi& bridge, int driveIndex);

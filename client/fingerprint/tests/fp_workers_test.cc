@@ -10,6 +10,7 @@
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/message_recorder.h"
 #include "common/bridge/testing/step_clock.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -131,9 +132,38 @@ TEST_F(FpWorkersTest, StopRequestWinsOverACompletedEnrolment) {
   RunEnrolWorker(bridge, 0);
   Events events = Take(WM_FP_ENROL_EVENT);
   EXPECT_EQ(events.back(), (std::pair<int, int>{5, 1}));
-  // Completed: the enrolment is kept, though no save follows.
-  EXPECT_EQ(bridge.enrolUserId, 3);
-  EXPECT_TRUE(bridge.enrolData);
+  // No save follows, so the finger just enrolled must not stay on the sensor.
+  ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
+  EXPECT_EQ(sensor.sent.back()[3], FP_CMD_ERASE_USER);
+  EXPECT_EQ(sensor.sent.back()[4], 3);
+  EXPECT_EQ(bridge.enrolUserId, 0);
+  EXPECT_FALSE(bridge.enrolData);
+}
+
+TEST_F(FpWorkersTest, AFailedEnrolCommandEndsTheEnrolment) {
+  // Further touches are offered, but the sensor only takes captures 0 to 4
+  // before the enrol command: nothing may follow a failed one.
+  for (int i = 0; i < 8; ++i) {
+    sensor.fingerOn.push_back(true);
+    sensor.fingerOn.push_back(false);
+  }
+  auto original = fake.receiveFingerprint;
+  fake.receiveFingerprint = [&](char* s, unsigned char* r, int n) {
+    int result = original(s, r, n);
+    if (r[3] == FP_CMD_ENROL) r[4] = 9;
+    return result;
+  };
+  RunEnrolWorker(bridge, 0);
+  Events events = Take(WM_FP_ENROL_EVENT);
+  EXPECT_EQ(events.back(), (std::pair<int, int>{5, 2}));
+  std::vector<int> captures;
+  for (const auto& frame : sensor.sent) {
+    if (frame[3] == FP_CMD_CAPTURE) captures.push_back(frame[4]);
+  }
+  EXPECT_EQ(captures, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(sensor.sent.back()[3], FP_CMD_ENROL);
+  EXPECT_FALSE(bridge.enrolData);
+  EXPECT_EQ(bridge.enrolUserId, 0);
 }
 
 TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
@@ -164,6 +194,34 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 2);
   EXPECT_EQ(sensor.sent.back()[4], 200);
   EXPECT_EQ(GetFingerList(bridge, 0).size(), 1u);
+
+  // Without a finished enrolment there is nothing on the sensor to undo.
+  bridge.enrolUserId = 0;
+  RunSaveWorker(bridge, "no finger");
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -1}}));
+  EXPECT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 2);
+}
+
+// No thread to be had: the page waiting for the worker still gets its answer,
+// and a finger that cannot be saved is not left on the sensor.
+TEST_F(FpWorkersTest, LaunchersWithoutAThreadPostTheFailure) {
+  platform::FailNextThreadStarts(1);
+  StartEnrolWorker(bridge, 0);
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{5, 2}}));
+  EXPECT_EQ(bridge.fpRunning.load(), 0);
+  EXPECT_TRUE(sensor.sent.empty());
+
+  bridge.enrolUserId = 6;
+  bridge.enrolData.reset(new unsigned char[32]);
+  platform::FailNextThreadStarts(1);
+  StartSaveWorker(bridge, "left thumb");
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, FP_SAVE_NOT_WRITTEN}}));
+  ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
+  EXPECT_EQ(sensor.sent.back()[4], 6);
+  EXPECT_EQ(bridge.enrolUserId, 0);
+  EXPECT_FALSE(bridge.enrolData);
+  EXPECT_TRUE(GetFingerList(bridge, 0).empty());
+  platform::FailNextThreadStarts(0);
 }
 
 struct Status {
@@ -188,6 +246,20 @@ TEST_F(FpWorkersTest, VerificationReportsMismatchItsEndAndAMatch) {
   EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 1}, {14, 0}, {8, 0}}));
   EXPECT_TRUE(script.empty());
   EXPECT_EQ(bridge.fpRunning.load(), 1);  // left as it was
+}
+
+TEST_F(FpWorkersTest, VerificationPausesOnEveryPollWithAFingerUnderTest) {
+  // Byte 4 neither "no match" nor "match": the sensor is still deciding.
+  int polls = 0;
+  fake.fingerprintStatus = [&polls](char*, unsigned char* status) {
+    status[3] = 1;
+    status[4] = ++polls < 4 ? 2 : 1;
+    return 1;
+  };
+  bridge.fpRunning = 1;
+  RunVerifyWorker(bridge, 0);
+  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 0}}));
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 200, 200}));
 }
 
 TEST_F(FpWorkersTest, VerificationEndsSilentlyWhenNotRunning) {
