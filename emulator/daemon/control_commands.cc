@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "emulator/daemon/fingerprint_sensor.h"
 #include "emulator/daemon/status_report.h"
 #include "emulator/protocol/entry_failures.h"
 #include "emulator/protocol/password_digest.h"
@@ -113,6 +114,8 @@ Json::Value Reattach(World& world, int id) {
   drive->finger_down = false;
   drive->finger_match = kNoMatch;
   drive->pending_reply.clear();
+  drive->finger_unlock_since_ms = 0;
+  ResetSensorSession(*drive);
   Json::Value reply = Ok();
   reply["id"] = id;
   return reply;
@@ -195,18 +198,21 @@ Json::Value Attach(World& world, const Json::Value& request) {
   return reply;
 }
 
+void Unplug(Drive& drive, LetterMapWriter& letters) {
+  drive.attached = false;
+  drive.finger_unlock_since_ms = 0;
+  ResetSensorSession(drive);
+  letters.Withdraw(drive);
+}
+
 Json::Value Detach(World& world, LetterMapWriter& letters, const Json::Value& request) {
   if (request.isMember("id")) {
     Drive* drive = world.FindById(request["id"].asInt());
     if (drive == nullptr) return Refused(NoDrive(request["id"].asString()));
-    drive->attached = false;
-    letters.Withdraw(*drive);
+    Unplug(*drive, letters);
     return Ok();
   }
-  for (Drive& drive : world.drives) {
-    drive.attached = false;
-    letters.Withdraw(drive);
-  }
+  for (Drive& drive : world.drives) Unplug(drive, letters);
   return Ok();
 }
 
@@ -223,7 +229,7 @@ Drive* FingerTarget(World& world, const Json::Value& request) {
   return nullptr;
 }
 
-Json::Value Finger(World& world, const Json::Value& request) {
+Json::Value Finger(World& world, const Json::Value& request, std::int64_t now_ms) {
   Drive* drive = FingerTarget(world, request);
   if (drive == nullptr) {
     return Refused("no attached drive with a fingerprint sensor; attach one without --no-sensor");
@@ -244,6 +250,8 @@ Json::Value Finger(World& world, const Json::Value& request) {
     }
     drive->finger_down = true;
     drive->finger_match = value;
+    // A locked drive with fingerprint unlock on opens for an enrolled finger.
+    world.StartFingerUnlock(*drive, now_ms);
   } else if (action == "similarity") {
     if (value < 0 || value > 0xFFFF) return Refused("similarity is 0 to 65535");
     drive->similarity = value;
@@ -311,7 +319,7 @@ Json::Value HandleControlCommand(World& world, LetterMapWriter& letters, const J
   }
   if (cmd == "attach") return Attach(world, request);
   if (cmd == "detach") return Detach(world, letters, request);
-  if (cmd == "finger") return Finger(world, request);
+  if (cmd == "finger") return Finger(world, request, now_ms);
   if (cmd == "fail") return Fail(world, request);
   if (cmd == "in-use") return InUse(world, request);
   if (cmd == "reenumerate-delay") return ReenumerateDelay(world, request);

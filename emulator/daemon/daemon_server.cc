@@ -22,6 +22,7 @@
 #include "emulator/daemon/entry_calls.h"
 #include "emulator/daemon/letter_map_writer.h"
 #include "emulator/daemon/state_file.h"
+#include "emulator/daemon/volume_folder.h"
 #include "emulator/protocol/daemon_client.h"
 #include "emulator/protocol/entry_failures.h"
 #include "emulator/protocol/json_line.h"
@@ -167,18 +168,26 @@ class Daemon {
   }
 
   // A change that cannot be saved is undone and reported as a failure: a
-  // daemon killed afterwards would have lost it.
+  // daemon killed afterwards would have lost it. Volume folders are emptied
+  // only after the save, so an undone change has not touched them either.
   Json::Value Handle(const Json::Value& request) {
     const std::int64_t now = NowMs();
     if (!request.isMember("cmd")) {
       World before = world_;
-      bool changed = false;
-      Json::Value reply = HandleEntryCall(world_, letters_, request, now, &changed);
-      if (!changed) {
+      EntryEffects effects;
+      Json::Value reply = HandleEntryCall(world_, letters_, request, now, &effects);
+      if (!effects.changed) {
         counts_unsaved_ = true;
         return reply;
       }
-      if (Persist()) return reply;
+      if (Persist()) {
+        for (const std::string& folder : effects.folders_to_empty) {
+          if (!EmptyFolder(folder)) {
+            std::fprintf(stderr, "drivesim daemon: could not empty all of %s\n", folder.c_str());
+          }
+        }
+        return reply;
+      }
       Undo(std::move(before));
       Json::Value failed;
       failed["ret"] = FailureOf(request["entry"].asString()).value;

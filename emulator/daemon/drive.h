@@ -46,6 +46,13 @@ struct Drive {
   int finger_match = kNoMatch;  // enrolled ID the finger on the sensor matches
   int similarity = kDefaultSimilarity;
   std::vector<std::uint8_t> pending_reply;  // reply frame to the last command
+  // The enrolment under way on the sensor: captures taken in order (0 to 5)
+  // and the user ID the latest "available ID" command offered (0: none).
+  int captures_taken = 0;
+  int offered_id = 0;
+  // Wall-clock milliseconds when an enrolled finger matched while the drive
+  // was locked with fingerprint unlock on; 0 when no such unlock is under way.
+  std::int64_t finger_unlock_since_ms = 0;
 
   // Re-enumeration: wall-clock milliseconds when the drive dropped off the
   // bus, 0 while it is present. It comes back once the re-enumeration delay

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "emulator/daemon/fingerprint_sensor.h"
-#include "emulator/daemon/volume_folder.h"
 #include "emulator/protocol/entry_failures.h"
 #include "emulator/protocol/hex.h"
 #include "emulator/protocol/password_digest.h"
@@ -31,6 +30,7 @@ struct Call {
   std::int64_t now_ms;
   Drive* drive;  // null for entries without a symbol
   Json::Value reply;
+  EntryEffects& effects;
 
   Json::Value& Ret(int value) { return reply["ret"] = value; }
 };
@@ -71,6 +71,8 @@ void Reenumerate(Call& call, bool relock) {
   Drive& drive = *call.drive;
   if (relock && drive.password_set) drive.locked = true;
   drive.pending_reply.clear();
+  drive.finger_unlock_since_ms = 0;
+  ResetSensorSession(drive);
   drive.gone_since_ms = std::max<std::int64_t>(call.now_ms, 1);
   call.letters.Withdraw(drive);
 }
@@ -139,18 +141,21 @@ void ChangePassword(Call& call) {
   call.Ret(1);
 }
 
+// The volume's files go once the call's state is saved.
+void EmptyVolume(Call& call) { call.effects.folders_to_empty.push_back(call.drive->volume_dir); }
+
 // What erasing or re-partitioning leaves: an empty, unformatted volume.
-void WipeVolume(Drive& drive) {
-  EmptyFolder(drive.volume_dir);
-  drive.formatted = false;
-  drive.label.clear();
+void WipeVolume(Call& call) {
+  EmptyVolume(call);
+  call.drive->formatted = false;
+  call.drive->label.clear();
 }
 
 // The forgotten-password erase: the password goes and the data with it.
 void EraseSecurityInfo(Call& call) {
   Drive& drive = *call.drive;
   ClearPassword(drive);
-  WipeVolume(drive);
+  WipeVolume(call);
   call.Ret(1);
 }
 
@@ -173,7 +178,7 @@ void Partition(Call& call) {
     call.Ret(0);
     return;
   }
-  WipeVolume(drive);
+  WipeVolume(call);
   call.Ret(1);
 }
 
@@ -185,7 +190,7 @@ void Format(Call& call) {
     call.Ret(0);
     return;
   }
-  EmptyFolder(drive.volume_dir);
+  EmptyVolume(call);
   drive.label = label;
   drive.formatted = true;
   call.Ret(1);
@@ -199,6 +204,8 @@ void SafeRemove(Call& call) {
   }
   drive.attached = false;
   drive.pending_reply.clear();
+  drive.finger_unlock_since_ms = 0;
+  ResetSensorSession(drive);
   call.letters.Withdraw(drive);
   call.Ret(1);
 }
@@ -266,14 +273,21 @@ void FingerprintUnlockSwitch(Call& call) {
   call.Ret(0);
 }
 
+// A drive opening for a matched finger re-enumerates once this status has
+// told the caller about the match.
 void FingerprintStatusCall(Call& call) {
-  if (!call.drive->has_sensor) {
+  Drive& drive = *call.drive;
+  if (!drive.has_sensor) {
     call.Ret(0);
     return;
   }
-  const auto status = FingerprintStatus(*call.drive);
+  const auto status = FingerprintStatus(drive);
   call.reply["status"] = ToHex(status.data(), status.size());
   call.Ret(1);
+  if (drive.finger_unlock_since_ms != 0 && status[4] == 1) {
+    call.world.FinishFingerUnlock(drive, call.now_ms);
+    call.effects.changed = true;
+  }
 }
 
 void EraseDisk(Call& call) {
@@ -282,7 +296,7 @@ void EraseDisk(Call& call) {
     call.Ret(0);
     return;
   }
-  WipeVolume(drive);
+  WipeVolume(call);
   call.Ret(1);
 }
 
@@ -427,8 +441,8 @@ bool OnlyReads(std::string_view entry) {
 }  // namespace
 
 Json::Value HandleEntryCall(World& world, LetterMapWriter& letters, const Json::Value& request,
-                            std::int64_t now_ms, bool* changed) {
-  *changed = false;
+                            std::int64_t now_ms, EntryEffects* effects) {
+  *effects = EntryEffects{};
   const std::string name = request["entry"].asString();
   const EntryFailure failure = FailureOf(name);
   const auto handler = Handlers().find(name);
@@ -451,12 +465,12 @@ Json::Value HandleEntryCall(World& world, LetterMapWriter& letters, const Json::
     }
   }
   if (world.TakeFault(name)) {
-    *changed = true;
+    effects->changed = true;
     return reply;
   }
-  *changed = !OnlyReads(name);
+  effects->changed = !OnlyReads(name);
 
-  Call call{world, letters, request, now_ms, drive, reply};
+  Call call{world, letters, request, now_ms, drive, reply, *effects};
   handler->second.handle(call);
   return call.reply;
 }

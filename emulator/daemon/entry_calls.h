@@ -7,6 +7,8 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "emulator/daemon/letter_map_writer.h"
 #include "emulator/daemon/world.h"
@@ -15,9 +17,16 @@ namespace drivesim {
 
 inline constexpr char kModelLabel[] = "ORLU QX500";
 
-// `changed` is set when the call changed more than the call counts, so the
-// caller knows the state must reach the disk before the reply goes out.
+// What a call leaves for the caller to do before the reply goes out.
+struct EntryEffects {
+  // The call changed more than the call counts: the state must be saved.
+  bool changed = false;
+  // Volume folders the call wiped in the state. They are emptied only once
+  // that state is saved, so a change that cannot be saved loses no files.
+  std::vector<std::string> folders_to_empty;
+};
+
 Json::Value HandleEntryCall(World& world, LetterMapWriter& letters, const Json::Value& request,
-                            std::int64_t now_ms, bool* changed);
+                            std::int64_t now_ms, EntryEffects* effects);
 
 }  // namespace drivesim

@@ -11,7 +11,7 @@ constexpr std::uint8_t kCaptureAndExtract = 0x51;
 constexpr std::uint8_t kEraseUser = 0x73;
 constexpr std::uint8_t kAvailableId = 0x74;
 constexpr std::uint8_t kEnrolUser = 0x7F;
-constexpr int kLastCaptureIndex = 4;
+constexpr int kCapturesPerEnrolment = 5;
 
 std::vector<std::uint8_t> ShortReply(std::uint8_t command, std::uint8_t result,
                                      std::uint16_t value = 0) {
@@ -83,20 +83,36 @@ std::vector<std::uint8_t> AnswerFingerprintFrame(Drive& drive,
     case kAvailableId: {
       const int id = LowestFreeId(drive);
       if (id == 0) return ShortReply(command, kSensorFull);
+      drive.offered_id = id;
       return ShortReply(command, 0, static_cast<std::uint16_t>(id));
     }
-    case kCaptureAndExtract:
-      if (parameter > kLastCaptureIndex) return ShortReply(command, kSensorBadParameter);
+    case kCaptureAndExtract: {
+      const int index = parameter;
+      if (index >= kCapturesPerEnrolment) return ShortReply(command, kSensorBadParameter);
       if (!drive.finger_down) return ShortReply(command, kSensorNoFinger);
+      if (index == 0) {
+        drive.captures_taken = 1;
+      } else if (index == drive.captures_taken) {
+        ++drive.captures_taken;
+      } else if (index != drive.captures_taken - 1) {
+        return ShortReply(command, kSensorOutOfSequence);
+      }
       return ShortReply(command, 0, static_cast<std::uint16_t>(drive.similarity));
+    }
     case kEnrolUser: {
       if (parameter == 0 || parameter > kSensorMaxUserId) {
         return ShortReply(command, kSensorBadParameter);
       }
-      if (!IsEnrolled(drive, parameter)) {
-        drive.fingerprints.push_back(parameter);
-        std::sort(drive.fingerprints.begin(), drive.fingerprints.end());
+      if (drive.captures_taken < kCapturesPerEnrolment) {
+        return ShortReply(command, kSensorOutOfSequence);
       }
+      // Only the ID just offered, and only while it is still free.
+      if (parameter != drive.offered_id || IsEnrolled(drive, parameter)) {
+        return ShortReply(command, kSensorBadParameter);
+      }
+      drive.fingerprints.push_back(parameter);
+      std::sort(drive.fingerprints.begin(), drive.fingerprints.end());
+      ResetSensorSession(drive);
       return LongReply(command, TemplateBlock(drive, parameter));
     }
     case kEraseUser: {
@@ -119,6 +135,11 @@ std::array<std::uint8_t, 8> FingerprintStatus(const Drive& drive) {
   status[5] = matched ? static_cast<std::uint8_t>(drive.finger_match) : 0;
   status[6] = drive.fp_unlock ? 1 : 0;
   return status;
+}
+
+void ResetSensorSession(Drive& drive) {
+  drive.captures_taken = 0;
+  drive.offered_id = 0;
 }
 
 }  // namespace drivesim

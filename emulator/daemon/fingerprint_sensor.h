@@ -4,7 +4,14 @@
 //
 // Return values of the sensor: 0 success, 178 no finger on the sensor,
 // 144 no such enrolled user, and for frames it cannot serve kBadFrame,
-// kBadParameter, kUnknownCommand and kSensorFull.
+// kBadParameter, kUnknownCommand, kSensorFull and kOutOfSequence.
+//
+// Enrolment: five captures (0x51) with the indexes 0 to 4 in this order, each
+// with a finger on the sensor, then 0x7F with the ID the latest 0x74 offered.
+// Index 0 starts the captures afresh; the last accepted index may be taken
+// again (a caller that rejected a capture repeats it). A capture out of order
+// or an enrol command before the fifth capture answers kOutOfSequence; an
+// enrol command for any other ID than the one offered answers kBadParameter.
 //
 // Status block of AP_GetFingerprintStatus_VendorEx (8 bytes):
 //   byte 0  1 (a sensor is fitted)
@@ -31,6 +38,7 @@ inline constexpr std::uint8_t kSensorBadFrame = 0x01;
 inline constexpr std::uint8_t kSensorBadParameter = 0x02;
 inline constexpr std::uint8_t kSensorUnknownCommand = 0x03;
 inline constexpr std::uint8_t kSensorFull = 0x04;
+inline constexpr std::uint8_t kSensorOutOfSequence = 0x05;
 inline constexpr int kSensorMaxUserId = 100;
 
 inline constexpr std::size_t kCommandFrameSize = 8;
@@ -45,5 +53,9 @@ std::vector<std::uint8_t> AnswerFingerprintFrame(Drive& drive,
                                                  const std::uint8_t (&frame)[kCommandFrameSize]);
 
 std::array<std::uint8_t, 8> FingerprintStatus(const Drive& drive);
+
+// The sensor loses an enrolment under way when the drive resets or leaves
+// the bus.
+void ResetSensorSession(Drive& drive);
 
 }  // namespace drivesim

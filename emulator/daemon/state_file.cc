@@ -38,6 +38,9 @@ Json::Value DriveToJson(const Drive& d) {
   j["finger_match"] = d.finger_match;
   j["similarity"] = d.similarity;
   j["pending_reply"] = ToHex(d.pending_reply);
+  j["captures_taken"] = d.captures_taken;
+  j["offered_id"] = d.offered_id;
+  j["finger_unlock_since_ms"] = Json::Int64(d.finger_unlock_since_ms);
   j["gone_since_ms"] = Json::Int64(d.gone_since_ms);
   j["calls"] = Json::Value(Json::objectValue);
   for (const auto& [name, count] : d.calls) j["calls"][name] = Json::UInt64(count);
@@ -74,6 +77,9 @@ Drive DriveFromJson(const Json::Value& j) {
   d.finger_match = j.get("finger_match", kNoMatch).asInt();
   d.similarity = j.get("similarity", kDefaultSimilarity).asInt();
   if (auto reply = FromHex(j["pending_reply"].asString())) d.pending_reply = *reply;
+  d.captures_taken = j["captures_taken"].asInt();
+  d.offered_id = j["offered_id"].asInt();
+  d.finger_unlock_since_ms = j["finger_unlock_since_ms"].asInt64();
   d.gone_since_ms = j["gone_since_ms"].asInt64();
   for (const auto& name : j["calls"].getMemberNames()) d.calls[name] = j["calls"][name].asUInt64();
   return d;

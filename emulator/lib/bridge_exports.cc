@@ -2,8 +2,9 @@
 // entry forwards its arguments to the emulator daemon of the current folder
 // (DRIVESIM_DIR) and copies the answer into the caller's buffers. Each call
 // opens its own connection, so any number of threads may call at once. When
-// the daemon is not running (or does not answer within a few seconds) the
-// entry returns its failure value; the library never starts a daemon itself.
+// the daemon is not running (or does not answer within the reply time-out,
+// five seconds unless $DRIVESIM_REPLY_TIMEOUT_MS says otherwise) the entry
+// returns its failure value; the library never starts a daemon itself.
 //
 // Passwords are sent as SHA-256 digests, never as text.
 
@@ -93,7 +94,7 @@ class EntryCall {
   // failure value.
   int Run() {
     if (!valid_) return failure_;
-    const auto reply = drivesim::AskDaemon(request_);
+    const auto reply = drivesim::AskDaemon(request_, drivesim::LibraryReplyTimeoutMs());
     if (!reply || !WellFormedReply(*reply)) return failure_;
     reply_ = *reply;
     return reply_["ret"].asInt();

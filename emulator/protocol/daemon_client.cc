@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,7 +30,18 @@ class Socket {
   int fd_;
 };
 
+constexpr long kLongestReplyTimeoutMs = 600000;
+
 }  // namespace
+
+int LibraryReplyTimeoutMs() {
+  const char* text = std::getenv(kReplyTimeoutVariable);
+  if (text == nullptr || *text == '\0') return kDaemonTimeoutMs;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 1 || ms > kLongestReplyTimeoutMs) return kDaemonTimeoutMs;
+  return static_cast<int>(ms);
+}
 
 std::optional<Json::Value> AskDaemon(const Json::Value& request, int timeout_ms) {
   const std::string path = SocketPath();

@@ -10,6 +10,14 @@
 namespace drivesim {
 
 inline constexpr int kDaemonTimeoutMs = 5000;
+// Names the bridge library's reply time-out in milliseconds instead of
+// kDaemonTimeoutMs, so a test facing a daemon that never answers need not
+// wait it out.
+inline constexpr char kReplyTimeoutVariable[] = "DRIVESIM_REPLY_TIMEOUT_MS";
+
+// The library's reply time-out: $DRIVESIM_REPLY_TIMEOUT_MS when it holds a
+// whole number of 1 to 600000 milliseconds, else kDaemonTimeoutMs.
+int LibraryReplyTimeoutMs();
 
 // Sends one request to the daemon of the current emulator folder and returns
 // its reply; nullopt when the daemon cannot be reached or does not answer in

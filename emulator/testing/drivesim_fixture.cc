@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "emulator/protocol/daemon_client.h"
@@ -50,6 +51,29 @@ void SetEnv(const char* name, bool had, const std::string& value) {
   } else {
     ::unsetenv(name);
   }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sanitizers' reports start with "ERROR: AddressSanitizer",
+// "WARNING: ThreadSanitizer" and the like; undefined behaviour with
+// "runtime error:".
+bool HasSanitizerReport(const std::string& log) {
+  return log.find("Sanitizer") != std::string::npos ||
+         log.find("runtime error:") != std::string::npos;
+}
+
+std::string DescribeEnd(int status) {
+  if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+  }
+  return {};
 }
 
 }  // namespace
@@ -106,22 +130,44 @@ void DriveSim::StartDaemon() {
 }
 
 DriveSim::~DriveSim() {
-  const bool stopped = Run("stop").exit_code == 0;
-  if (daemon_pid_ > 0) {
-    // Our daemon may already be gone (a test killed it and the command line
-    // started another, which the stop above ended).
-    // A daemon that still runs (one that no longer answers, or that serves a
-    // folder the test pointed elsewhere) must not hold up the teardown.
-    const auto ended = [this] { return ::waitpid(daemon_pid_, nullptr, WNOHANG) != 0; };
-    if (!stopped || !WaitUntil(ended, std::chrono::seconds(10))) {
-      ::kill(daemon_pid_, SIGKILL);
-      ::waitpid(daemon_pid_, nullptr, 0);
-    }
+  std::string trouble = StopDaemon();
+  const std::string log_path = dir_ + "/daemon.log";
+  const std::string log = ReadWholeFile(log_path);
+  if (trouble.empty() && HasSanitizerReport(log)) trouble = "reported a fault";
+  if (!trouble.empty()) {
+    ADD_FAILURE() << "the emulator daemon " << trouble << "; " << log_path << ":\n" << log;
   }
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
   SetEnv("DRIVESIM_DIR", had_dir_env_, saved_dir_env_);
   SetEnv("ORLU_LETTER_MAP", had_map_env_, saved_map_env_);
+}
+
+std::string DriveSim::StopDaemon() {
+  const bool stopped = Run("stop").exit_code == 0;
+  if (daemon_pid_ <= 0) return {};
+  // Our daemon may already be gone (a test stopped it, and the command line
+  // may have started another, which the stop above ended); its status waits
+  // for us all the same. A daemon that still runs (one that no longer
+  // answers, or that serves a folder the test pointed elsewhere) must not
+  // hold up the teardown, and is a fault.
+  const pid_t pid = daemon_pid_;
+  daemon_pid_ = -1;
+  int status = 0;
+  const auto ended = [&] { return ::waitpid(pid, &status, WNOHANG) != 0; };
+  if (!stopped || !WaitUntil(ended, std::chrono::seconds(10))) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return "did not end after drivesim stop and was killed";
+  }
+  return DescribeEnd(status);
+}
+
+bool DriveSim::KillDaemon() {
+  if (daemon_pid_ <= 0 || ::kill(daemon_pid_, SIGKILL) != 0) return false;
+  ::waitpid(daemon_pid_, nullptr, 0);
+  daemon_pid_ = -1;
+  return true;
 }
 
 CommandResult DriveSim::Run(const std::string& args) const { return Run(SplitArgs(args)); }

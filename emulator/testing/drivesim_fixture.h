@@ -2,6 +2,9 @@
 // folder (DRIVESIM_DIR and ORLU_LETTER_MAP point into it for this process and
 // the programs it starts), a daemon started in it, the drivesim command to
 // script the drives, and a clean teardown (daemon stopped, folder removed).
+// A daemon that does not end cleanly on `stop` (an exit status other than 0,
+// a signal, or a sanitizer report in daemon.log) fails the test that owns the
+// fixture, with the daemon's log in the failure message.
 //
 //   TEST_F(DriveSimTest, UnlocksWithThePassword) {
 //     const int id = sim().Attach("--password abcd");
@@ -53,6 +56,11 @@ class DriveSim {
   // The running daemon's process id (from its pid file), or -1.
   int DaemonPid() const;
 
+  // Kills the daemon this fixture started as a crash would (SIGKILL) and
+  // waits for it; the teardown does not count that end as a fault. False
+  // when there was no such daemon to kill.
+  bool KillDaemon();
+
   const std::string& dir() const { return dir_; }
   std::string letter_map_dir() const { return dir_ + "/letters"; }
 
@@ -61,6 +69,8 @@ class DriveSim {
 
  private:
   void StartDaemon();
+  // Why the daemon's end was not clean; empty when it was.
+  std::string StopDaemon();
 
   int daemon_pid_ = -1;  // the daemon this fixture started and reaps
   std::string dir_;

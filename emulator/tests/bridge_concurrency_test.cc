@@ -1,14 +1,19 @@
 // Many threads of one process calling the bridge library at once, as the
 // client's workers do; and the library facing a peer on the daemon's socket
-// that answers in a shape it does not expect.
+// that answers in a shape it does not expect, or too late.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
+#include "emulator/protocol/daemon_client.h"
 #include "emulator/protocol/paths.h"
 #include "emulator/tests/bridge_test_support.h"
 
@@ -61,10 +66,8 @@ class FakeDaemon {
   // Runs `call` while one connection is answered with `reply`.
   int Serve(const std::string& reply, const std::function<int()>& call) {
     std::thread server([&] {
-      const int client = ::accept(fd_, nullptr, nullptr);
+      const int client = AcceptRequest();
       if (client < 0) return;
-      char request[4096];
-      (void)!::recv(client, request, sizeof request, 0);
       (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
       ::close(client);
     });
@@ -73,7 +76,48 @@ class FakeDaemon {
     return result;
   }
 
+  // Runs `call` while one connection gets `reply` only after `delay`, and
+  // none if `call` has returned by then.
+  int ServeLate(const std::string& reply, std::chrono::milliseconds delay,
+                const std::function<int()>& call) {
+    std::mutex mutex;
+    std::condition_variable returned_changed;
+    bool returned = false;
+    std::thread server([&] {
+      const int client = AcceptRequest();
+      if (client < 0) return;
+      std::unique_lock lock(mutex);
+      if (!returned_changed.wait_for(lock, delay, [&] { return returned; })) {
+        (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      ::close(client);
+    });
+    const int result = call();
+    {
+      std::lock_guard lock(mutex);
+      returned = true;
+    }
+    returned_changed.notify_all();
+    server.join();
+    return result;
+  }
+
  private:
+  // The next connection, with its request read; -1 when no caller came
+  // within a bound, so a caller that never connects cannot hang the test.
+  int AcceptRequest() {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, kAcceptWaitMs) != 1) return -1;
+    const int client = ::accept(fd_, nullptr, nullptr);
+    if (client < 0) return -1;
+    timeval limit{kAcceptWaitMs / 1000, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char request[4096];
+    (void)!::recv(client, request, sizeof request, 0);
+    return client;
+  }
+
+  static constexpr int kAcceptWaitMs = 10000;
   int fd_;
   bool listening_ = false;
 };
@@ -106,6 +150,23 @@ TEST_F(BridgeTest, RepliesOfTheWrongShapeFailTheEntry) {
   for (const Case& c : cases) {
     EXPECT_EQ(daemon.Serve(std::string(c.reply) + "\n", c.call), c.failure) << c.reply;
   }
+}
+
+// Tests facing a daemon that answers late or never need not wait out the
+// library's default time-out of several seconds.
+TEST_F(BridgeTest, ReplyTimeOutFollowsTheEnvironment) {
+  ASSERT_EQ(sim().Run("stop").exit_code, 0);
+  FakeDaemon daemon;
+  ASSERT_TRUE(daemon.listening());
+  ScopedEnv short_wait(kReplyTimeoutVariable, "100");
+  std::vector<char> symbols(256 * 64, 0);
+  // The answer comes long after the shortened time-out, well within the
+  // default one.
+  const int listed = daemon.ServeLate(R"({"ret": 1, "symbols": ["ABC"]})"
+                                      "\n",
+                                      std::chrono::milliseconds(kDaemonTimeoutMs / 2),
+                                      [&] { return lib.GetUsbIdList(symbols.data(), 256); });
+  EXPECT_EQ(listed, 0);
 }
 
 }  // namespace

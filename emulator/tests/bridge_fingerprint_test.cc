@@ -1,6 +1,9 @@
 // The emulated fingerprint sensor through the bridge library: command and
-// reply frames with their checksums, the status block, the unlock switch, and
-// a drive without a sensor.
+// reply frames with their checksums, the enrolment sequence, the status
+// block, the unlock switch, a locked drive opened by a finger, and a drive
+// without a sensor.
+#include <ostream>
+
 #include "emulator/tests/bridge_test_support.h"
 
 namespace drivesim::testing {
@@ -60,6 +63,8 @@ struct FrameCase {
   unsigned value;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
 class FrameTest : public FingerprintTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(FrameTest, RepliesWithAWellFormedShortFrame) {
@@ -83,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"DetectWithFinger", {"finger down"}, 0x10, 0, 0, 0},
         FrameCase{"OffersLowestFreeId", {"finger enrol 1", "finger enrol 3"}, 0x74, 0, 0, 2},
         FrameCase{
-            "CaptureAnswersSimilarity", {"finger down", "finger similarity 513"}, 0x51, 2, 0, 513},
+            "CaptureAnswersSimilarity", {"finger down", "finger similarity 513"}, 0x51, 0, 0, 513},
         FrameCase{"CaptureWithoutFinger", {}, 0x51, 0, 178, 0},
         FrameCase{"EraseUnknownUser", {}, 0x73, 9, 144, 0},
         FrameCase{"EraseEnrolledUser", {"finger enrol 9"}, 0x73, 9, 0, 0}),
@@ -91,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FingerprintTest, CaptureFrameExampleRoundTrips) {
   Cli("finger down");
-  // 0x51 with parameter 2: checksum 0x51 + 0x02 - 0x3B = 0x18.
+  ASSERT_EQ(Exchange(0x51, 0).at(4), 0);
+  ASSERT_EQ(Exchange(0x51, 1).at(4), 0);
+  // The third capture: 0x51 with parameter 2: checksum 0x51 + 0x02 - 0x3B = 0x18.
   unsigned char frame[8] = {0x6C, 0x63, 0x62, 0x51, 0x02, 0x00, 0x18, 0x00};
   ASSERT_NE(lib.AP_SendFingerprint(symbol_.get(), frame, 8), 0);
   unsigned char reply[8] = {};
@@ -118,6 +125,121 @@ TEST_F(FingerprintTest, EnrolmentStoresTheOfferedIdAndReturnsItsDataBlock) {
   EXPECT_EQ(enrolled[39], Checksum(enrolled, 3, 39));
   EXPECT_EQ(sim().Drive(id_)["fingerprints"][0].asInt(), user);
   EXPECT_EQ(Exchange(0x74, 0).at(5), 2);  // the next enrolment gets the next ID
+}
+
+// One step of an enrolment: a command frame and the sensor's return value,
+// or the finger lifted or laid down.
+struct EnrolStep {
+  int command;  // kLift, kTouch or a command code
+  unsigned char parameter;
+  unsigned char result;
+};
+constexpr int kLift = -1;
+constexpr int kTouch = -2;
+constexpr unsigned char kOutOfSequence = 0x05;
+constexpr unsigned char kBadParameter = 0x02;
+
+struct EnrolCase {
+  const char* name;
+  std::vector<EnrolStep> steps;
+  bool enrolled;  // user 1 is enrolled in the end
+};
+
+void PrintTo(const EnrolCase& c, std::ostream* out) { *out << c.name; }
+
+class EnrolSequenceTest : public FingerprintTest,
+                          public ::testing::WithParamInterface<EnrolCase> {};
+
+TEST_P(EnrolSequenceTest, SensorKeepsTheCapturesInOrder) {
+  Cli("finger down");
+  int index = 0;
+  for (const EnrolStep& step : GetParam().steps) {
+    ++index;
+    if (step.command == kLift || step.command == kTouch) {
+      Cli(step.command == kLift ? "finger up" : "finger down");
+      continue;
+    }
+    const auto command = static_cast<unsigned char>(step.command);
+    const auto reply = Exchange(command, step.parameter, command == 0x7F ? 40 : 8);
+    ASSERT_FALSE(reply.empty()) << "step " << index;
+    EXPECT_EQ(reply[4], step.result) << "step " << index;
+  }
+  const Json::Value fingerprints = sim().Drive(id_)["fingerprints"];
+  EXPECT_EQ(fingerprints.size(), GetParam().enrolled ? 1u : 0u);
+}
+
+// The five captures of a whole enrolment, after the ID offer.
+std::vector<EnrolStep> OfferAndCaptures(std::vector<EnrolStep> then) {
+  std::vector<EnrolStep> steps = {{0x74, 0, 0}, {0x51, 0, 0}, {0x51, 1, 0},
+                                  {0x51, 2, 0}, {0x51, 3, 0}, {0x51, 4, 0}};
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, EnrolSequenceTest,
+    ::testing::Values(
+        EnrolCase{"Complete", OfferAndCaptures({{0x7F, 1, 0}}), true},
+        EnrolCase{"EnrolWithoutCaptures", {{0x74, 0, 0}, {0x7F, 1, kOutOfSequence}}, false},
+        EnrolCase{"EnrolAfterFourCaptures",
+                  {{0x74, 0, 0},
+                   {0x51, 0, 0},
+                   {0x51, 1, 0},
+                   {0x51, 2, 0},
+                   {0x51, 3, 0},
+                   {0x7F, 1, kOutOfSequence}},
+                  false},
+        EnrolCase{"SkippedCapture",
+                  {{0x74, 0, 0}, {0x51, 0, 0}, {0x51, 2, kOutOfSequence}, {0x51, 1, 0}},
+                  false},
+        EnrolCase{"FirstCaptureNotZero", {{0x74, 0, 0}, {0x51, 1, kOutOfSequence}}, false},
+        EnrolCase{"IndexBeyondFour", {{0x74, 0, 0}, {0x51, 5, kBadParameter}}, false},
+        EnrolCase{"CaptureWithoutFingerDoesNotCount",
+                  {{0x74, 0, 0},
+                   {0x51, 0, 0},
+                   {kLift, 0, 0},
+                   {0x51, 1, 178},
+                   {kTouch, 0, 0},
+                   {0x51, 2, kOutOfSequence},
+                   {0x51, 1, 0}},
+                  false},
+        // A caller that rejected a capture takes the same index again.
+        EnrolCase{"RetakenCapture",
+                  {{0x74, 0, 0},
+                   {0x51, 0, 0},
+                   {0x51, 1, 0},
+                   {0x51, 1, 0},
+                   {0x51, 2, 0},
+                   {0x51, 3, 0},
+                   {0x51, 4, 0},
+                   {0x74, 0, 0},
+                   {0x7F, 1, 0}},
+                  true},
+        EnrolCase{"IdNotOffered", OfferAndCaptures({{0x7F, 2, kBadParameter}}), false},
+        EnrolCase{"IdWithoutOffer",
+                  {{0x51, 0, 0},
+                   {0x51, 1, 0},
+                   {0x51, 2, 0},
+                   {0x51, 3, 0},
+                   {0x51, 4, 0},
+                   {0x7F, 1, kBadParameter}},
+                  false},
+        EnrolCase{"CapturesStartedAfresh",
+                  OfferAndCaptures({{0x51, 0, 0}, {0x7F, 1, kOutOfSequence}}), false},
+        EnrolCase{"SecondEnrolmentNeedsNewCaptures",
+                  OfferAndCaptures({{0x7F, 1, 0}, {0x74, 0, 0}, {0x7F, 2, kOutOfSequence}}), true}),
+    [](const ::testing::TestParamInfo<EnrolCase>& info) { return info.param.name; });
+
+// An ID offered before someone else took it is stale by the time of the
+// enrol command.
+TEST_F(FingerprintTest, EnrolmentOfAnIdTakenMeanwhileFails) {
+  Cli("finger down");
+  ASSERT_EQ(Exchange(0x74, 0).at(5), 1);
+  for (unsigned char capture = 0; capture < 5; ++capture) {
+    ASSERT_EQ(Exchange(0x51, capture).at(4), 0);
+  }
+  Cli("finger enrol 1");
+  EXPECT_EQ(Exchange(0x7F, 1, 40).at(4), kBadParameter);
 }
 
 TEST_F(FingerprintTest, MalformedCommandFramesAreAnsweredWithAnError) {
@@ -180,6 +302,52 @@ TEST_F(LockedFingerprintTest, SwitchRefusedOnLockedDrive) {
   EXPECT_NE(lib.AP_FingerPrintFunctControl(symbol_.get(), 1), 0);
   EXPECT_FALSE(sim().Drive(id_)["fp_unlock"].asBool());
   EXPECT_EQ(Exchange(0x10, 0).at(4), 178);  // the sensor itself still answers
+}
+
+TEST_F(LockedFingerprintTest, MatchKeepsTheDriveLockedWithoutFingerprintUnlock) {
+  Cli("finger enrol 3");
+  Cli("finger match 3");
+  EXPECT_EQ(Status()[4], 1);
+  EXPECT_EQ(SecurityState(symbol_), 3);
+}
+
+// A drive with a password, finger 3 enrolled and fingerprint unlock on,
+// locked by a reset.
+class FingerUnlockTest : public FingerprintTest {
+ protected:
+  FingerUnlockTest() { attach_options_ = "--password abcd --unlocked"; }
+  void SetUp() override {
+    FingerprintTest::SetUp();
+    Cli("finger enrol 3");
+    ASSERT_EQ(lib.AP_FingerPrintFunctControl(symbol_.get(), 1), 0);
+    Cli("reenumerate-delay 0");
+    ASSERT_EQ(lib.JMChipRstEx(symbol_.get()), 1);
+    ASSERT_TRUE(WaitForDrives(1));
+    ASSERT_EQ(SecurityState(symbol_), 3);
+  }
+};
+
+TEST_F(FingerUnlockTest, MatchShowsInTheStatusThenTheDriveReturnsUnlocked) {
+  Cli("finger nomatch");
+  EXPECT_EQ(Status()[4], 0);
+  EXPECT_EQ(SecurityState(symbol_), 3);
+
+  Cli("reenumerate-delay 60000");  // the drive stays off the bus until told
+  Cli("finger match 3");
+  const auto status = Status();
+  EXPECT_EQ(status[4], 1);
+  EXPECT_EQ(status[5], 3);
+  EXPECT_TRUE(ListSymbols().empty());  // re-enumerating
+  Cli("reenumerate-delay 0");
+  ASSERT_TRUE(WaitForDrives(1));
+  EXPECT_EQ(SecurityState(symbol_), 2);
+  EXPECT_FALSE(sim().Drive(id_)["locked"].asBool());
+}
+
+// Nobody reads the status: the drive opens by itself a moment later.
+TEST_F(FingerUnlockTest, MatchOpensTheDriveWithoutAStatusQuery) {
+  Cli("finger match 3");
+  EXPECT_TRUE(DriveSim::WaitUntil([&] { return SecurityState(symbol_) == 2; }));
 }
 
 class NoSensorTest : public FingerprintTest {

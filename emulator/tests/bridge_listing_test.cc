@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "emulator/protocol/daemon_client.h"
 #include "emulator/tests/bridge_test_support.h"
 
 namespace drivesim::testing {
@@ -72,7 +73,11 @@ TEST_F(BridgeTest, StuckDaemonTimesOutInsteadOfHanging) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   std::vector<char> buffer(256 * 64, 0);
-  const int listed = lib.GetUsbIdList(buffer.data(), 256);
+  int listed = -1;
+  {
+    ScopedEnv short_wait(kReplyTimeoutVariable, "200");
+    listed = lib.GetUsbIdList(buffer.data(), 256);
+  }
   ::kill(pid, SIGCONT);
   EXPECT_EQ(listed, 0);
   EXPECT_EQ(ListSymbols().size(), 1u);

@@ -1,12 +1,11 @@
 // The emulated drive's storage through the bridge library: the custom-data
 // area, partition and format, safe removal, and state kept across a daemon
 // that is killed and started again.
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
-#include "emulator/protocol/daemon_client.h"
 #include "emulator/tests/bridge_test_support.h"
 
 namespace drivesim::testing {
@@ -86,6 +85,34 @@ TEST_F(BridgeTest, PartitionAndFormatEmptyAndLabelTheVolume) {
   EXPECT_TRUE(drive["formatted"].asBool());
 }
 
+// The folder is emptied only once the wiped state is saved: a wipe that
+// cannot be saved is undone and must not have cost the files.
+TEST_F(BridgeTest, WipesThatCannotBeSavedLeaveTheFilesInPlace) {
+  const int id = sim().Attach();
+  const fs::path volume = sim().Drive(id)["volume"].asString();
+  std::ofstream(volume / "keep.txt") << "x";
+  Symbol symbol = OnlySymbol();
+  const fs::path state = sim().dir() + "/state.json";
+  fs::remove(state);
+  fs::create_directories(state / "blocked");  // the state file cannot be renamed over it
+
+  const std::pair<const char*, std::function<int()>> wipes[] = {
+      {"partition", [&] { return lib.AP_DiskPartition(symbol.get(), 0, 1); }},
+      {"format", [&] { return lib.AP_FormatDisk(symbol.get(), "exFAT", "ORLU QX500", 0, 1); }},
+      {"erase", [&] { return lib.AP_EraseSecurityInfo(symbol.get()); }},
+      {"erase disk", [&] { return lib.AP_EraseDisk(symbol.get(), 0); }},
+  };
+  for (const auto& [name, wipe] : wipes) {
+    EXPECT_EQ(wipe(), 0) << name;
+    EXPECT_TRUE(fs::exists(volume / "keep.txt")) << name;
+  }
+  EXPECT_TRUE(sim().Drive(id)["formatted"].asBool());
+
+  fs::remove_all(state);
+  EXPECT_EQ(lib.AP_DiskPartition(symbol.get(), 0, 1), 1);
+  EXPECT_TRUE(fs::is_empty(volume));
+}
+
 TEST_F(BridgeTest, LockedDriveRefusesPartitionAndFormat) {
   const int id = sim().Attach("--password abcd");
   const fs::path volume = sim().Drive(id)["volume"].asString();
@@ -121,12 +148,7 @@ TEST_F(BridgeTest, KilledDaemonLosesNothing) {
   // Killed as a crash would kill it: no chance to save anything.
   const int pid = sim().DaemonPid();
   ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  ASSERT_TRUE(DriveSim::WaitUntil([] {
-    Json::Value ping;
-    ping["cmd"] = "ping";
-    return !AskDaemon(ping, 500).has_value();
-  }));
+  ASSERT_TRUE(sim().KillDaemon());
   EXPECT_TRUE(ListSymbols().empty());  // nobody serves the library now
 
   ASSERT_EQ(sim().Run("start").exit_code, 0);

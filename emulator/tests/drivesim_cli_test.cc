@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
+
 #include "emulator/tests/bridge_test_support.h"
 
 namespace drivesim::testing {
@@ -12,6 +14,10 @@ struct ExitCase {
   const char* args;
   int exit_code;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* out) {
+  *out << "drivesim " << c.args << " exits " << c.exit_code;
+}
 
 class ExitCodeTest : public DriveSimTest, public ::testing::WithParamInterface<ExitCase> {};
 

@@ -113,6 +113,30 @@ TEST_F(EmulatedFingerprintTest, EnrolSaveVerifyAndDelete) {
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
 }
 
+// Unlock by finger: the verification worker watches a locked drive whose
+// fingerprint unlock is on, reports the match, and the drive re-enumerates
+// unlocked.
+TEST_F(EmulatedFingerprintTest, MatchingFingerUnlocksALockedDrive) {
+  ASSERT_TRUE(bridge.SetPassword("abcd", 0));
+  ASSERT_EQ(sim().Run("finger enrol 3").exit_code, 0);
+  ASSERT_EQ(bridge.SetFingerprintUnlock(1, 0), 1);
+  ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
+  bridge.ResetChip(0);
+  ASSERT_EQ(bridge.GetDriveSecurityState(0), kSecurityLocked);
+
+  // The finger is laid on the sensor while the worker waits for one.
+  bool laid = false;
+  clock.onSleep = [&] {
+    if (!laid) Finger("match 3");
+    laid = true;
+  };
+  bridge.fpRunning = 1;
+  RunVerifyWorker(bridge, 0);
+  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 0}}));
+  EXPECT_TRUE(drivesim::testing::DriveSim::WaitUntil(
+      [&] { return bridge.GetDriveSecurityState(0) == kSecurityUnlocked; }));
+}
+
 TEST_F(EmulatedFingerprintTest, SaveWhoseWriteFailsUndoesTheEnrolment) {
   ASSERT_EQ(sim().Run("finger enrol 7").exit_code, 0);
   GetFingerList(bridge, 0);  // a valid block first
