@@ -70,6 +70,19 @@ std::optional<std::string_view> ForcedLanguageFile() {
   return std::string_view(forced);
 }
 
+// The first non-empty entry of a colon-separated language list
+// ("::de_DE:fr" -> "de_DE"); empty when there is none.
+std::string_view FirstLanguageEntry(std::string_view list) {
+  while (!list.empty()) {
+    const std::size_t end = list.find(':');
+    const std::string_view entry = list.substr(0, end);
+    if (!entry.empty()) return entry;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return {};
+}
+
 std::string& StoredLanguageFile() {
   static std::string file(LanguageFileForCode(kLangEnglish));
   return file;
@@ -115,6 +128,12 @@ LangId LangIdForLocale(std::string_view locale) {
 }
 
 LangId CurrentUiLangId() {
+  // LANGUAGE is the user's list of preferred languages; its first entry is
+  // the one the desktop shows.
+  if (const char* languages = std::getenv("LANGUAGE")) {
+    const std::string_view first = FirstLanguageEntry(languages);
+    if (!first.empty()) return LangIdForLocale(first);
+  }
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return LangIdForLocale(value);

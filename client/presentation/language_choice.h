@@ -37,8 +37,8 @@ std::optional<LanguageCode> LanguageCodeForFile(std::string_view file);
 // languages give 0x0409 (English, United States).
 LangId LangIdForLocale(std::string_view locale);
 
-// The user interface language of this process, from LC_ALL, LC_MESSAGES or
-// LANG (the first one set and not empty).
+// The user interface language of this process: the first entry of LANGUAGE,
+// else LC_ALL, LC_MESSAGES or LANG (the first one set and not empty).
 LangId CurrentUiLangId();
 
 // The language code for the current user interface language. The variable

@@ -77,28 +77,63 @@ TEST(LayoutFilesTest, ChineseAndDarkVariants) {
 
 class LanguageEnvironmentTest : public ::testing::Test {
  protected:
+  static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG",
+                                               "ORLUSSD_LANG"};
   void SetUp() override {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "ORLUSSD_LANG"}) unsetenv(name);
+    for (const char* name : kVariables) unsetenv(name);
   }
   void TearDown() override { SetUp(); }
 };
 
-TEST_F(LanguageEnvironmentTest, FirstNonEmptyLocaleVariableWins) {
-  EXPECT_EQ(CurrentUiLangId(), 0x0409);
-  setenv("LANG", "fr_FR.UTF-8", 1);
-  EXPECT_EQ(GetUiLanguageCode(), kLangFrench);
-  setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
-  EXPECT_EQ(GetUiLanguageCode(), kLangJapanese);
-  setenv("LC_ALL", "", 1);  // empty does not count
-  EXPECT_EQ(GetUiLanguageCode(), kLangJapanese);
-  setenv("LC_ALL", "zh_CN.UTF-8", 1);
-  EXPECT_EQ(GetUiLanguageCode(), kLangChinese);
+// The environment as a user's session has it; null leaves a variable unset.
+struct EnvironmentCase {
+  const char* language;
+  const char* lcAll;
+  const char* lcMessages;
+  const char* lang;
+  LanguageCode code;
+};
 
+TEST_F(LanguageEnvironmentTest, LanguageListThenLocaleVariables) {
+  const EnvironmentCase cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, kLangEnglish},
+      {nullptr, nullptr, nullptr, "fr_FR.UTF-8", kLangFrench},
+      {nullptr, nullptr, "ja_JP.UTF-8", "fr_FR.UTF-8", kLangJapanese},
+      {nullptr, "", "ja_JP.UTF-8", "fr_FR.UTF-8", kLangJapanese},  // empty is not set
+      {nullptr, "zh_CN.UTF-8", "ja_JP.UTF-8", "fr_FR.UTF-8", kLangChinese},
+      // LANGUAGE goes before every locale variable; its first entry counts.
+      {"de_DE:fr_FR", "zh_CN.UTF-8", nullptr, "fr_FR.UTF-8", kLangGerman},
+      {"it", nullptr, nullptr, "en_US.UTF-8", kLangItalian},
+      {"es_AR:de", nullptr, nullptr, nullptr, kLangSpanish},
+      {"es_PE:de", nullptr, nullptr, nullptr, kLangEnglish},  // Peru is not in the table
+      {"zh_TW:zh_CN", nullptr, nullptr, nullptr, kLangEnglish},
+      {"::ja_JP:de", nullptr, nullptr, "fr_FR.UTF-8", kLangJapanese},  // empty entries skipped
+      {"", nullptr, nullptr, "de_AT.UTF-8", kLangGerman},
+      {":::", "it_IT.UTF-8", nullptr, nullptr, kLangItalian},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::pair<const char*, const char*> values[] = {{"LANGUAGE", c.language},
+                                                          {"LC_ALL", c.lcAll},
+                                                          {"LC_MESSAGES", c.lcMessages},
+                                                          {"LANG", c.lang}};
+    for (const auto& [name, value] : values) {
+      if (value) setenv(name, value, 1);
+    }
+    EXPECT_EQ(GetUiLanguageCode(), c.code)
+        << "LANGUAGE=" << (c.language ? c.language : "(unset)")
+        << " LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)")
+        << " LC_MESSAGES=" << (c.lcMessages ? c.lcMessages : "(unset)")
+        << " LANG=" << (c.lang ? c.lang : "(unset)");
+  }
+
+  setenv("LANGUAGE", "ja:de", 1);
   ChooseLanguageFile();
-  EXPECT_EQ(LanguageFile(), "Chinese.ini");
+  EXPECT_EQ(LanguageFile(), "Japan.ini");
 }
 
 TEST_F(LanguageEnvironmentTest, OverrideNamesTheFile) {
+  setenv("LANGUAGE", "fr_FR", 1);
   setenv("LANG", "de_DE.UTF-8", 1);
   setenv("ORLUSSD_LANG", "Italy.ini", 1);
   EXPECT_EQ(GetUiLanguageCode(), kLangItalian);
