@@ -2,6 +2,7 @@
 // security status bytes, set, change, login, both erases, and re-enumeration.
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "emulator/tests/bridge_test_support.h"
 
@@ -11,11 +12,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct StatusCase {
+  const char* name;
   const char* attach_options;
   unsigned char byte1;
   unsigned char byte2;
   int state;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 class SecurityStatusTest : public BridgeTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -30,10 +34,12 @@ TEST_P(SecurityStatusTest, StatusBytesFollowTheDriveState) {
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), c.state);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, SecurityStatusTest,
-                         ::testing::Values(StatusCase{"", 0x00, 0x00, 1},
-                                           StatusCase{"--password abcd --unlocked", 0xAA, 0xFF, 2},
-                                           StatusCase{"--password abcd", 0x55, 0xFF, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    States, SecurityStatusTest,
+    ::testing::Values(StatusCase{"NoPassword", "", 0x00, 0x00, 1},
+                      StatusCase{"Unlocked", "--password abcd --unlocked", 0xAA, 0xFF, 2},
+                      StatusCase{"Locked", "--password abcd", 0x55, 0xFF, 3}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 // One command on a drive attached with `attach_options`; the drive's state and
 // password afterwards.
@@ -45,6 +51,8 @@ struct CommandCase {
   int state_after;
   const char* password_after;  // logs in with it afterwards; null: no password
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
 CommandCase Case(const char* name, const char* options,
                  std::function<int(BridgeLibrary&, char*)> command, int result, int state,
