@@ -1,0 +1,95 @@
+// The capacity display of the home page and its refresh thread.
+#include <memory>
+
+#include "client/presentation/language_choice.h"
+#include "client/shell/capacity_refresh.h"
+#include "client/shell/capacity_text.h"
+#include "client/shell/main_window.h"
+#include "client/shell/trace.h"
+#include "platform/message_loop.h"
+#include "platform/thread.h"
+
+namespace shell {
+
+bool CapacityRefreshWanted(const WindowSharedState& shared) {
+  return shared.capacityRefreshOn.load() == 1 && shared.totalBytes.load() <= 1024 &&
+         !shared.closed.load();
+}
+
+void RunCapacityRefresh(const std::shared_ptr<WindowSharedState>& shared, platform::HWND hwnd,
+                        platform::Clock& clock) {
+  // The display before the first wait has been done by whoever started the
+  // thread. Each round's check therefore follows the display asked for one
+  // period earlier: the UI thread handles a posted message long before a
+  // second has passed, so the total read here is the one that display found.
+  for (;;) {
+    clock.SleepFor(kCapacityRefreshPeriod);
+    if (!CapacityRefreshWanted(*shared)) return;
+    if (!platform::PostMessage(hwnd, WM_CAPACITY_REFRESH, 0, 0)) return;
+  }
+}
+
+}  // namespace shell
+
+void CMainWnd::RefreshCapacity() {
+  if (driveRecords.empty()) return;
+
+  const ui::CDuiString productName = Text("Home_ProductName_pwd");
+  if (ctl.DeviceName) ctl.DeviceName->SetText(productName);
+  if (ctl.DeviceName_manager) ctl.DeviceName_manager->SetText(productName);
+
+  // A position outside the list reads nothing: the figures stay as they were.
+  if (currentRecordPos >= 0 && currentRecordPos < static_cast<int>(driveRecords.size())) {
+    ReadDriveCapacity(driveRecords[static_cast<std::size_t>(currentRecordPos)]->letters.c_str());
+  }
+  const std::uint64_t totalBytes = shared_->totalBytes.load();
+  const std::uint64_t freeBytes = shared_->freeBytes.load();
+
+  auto* bar = m_pm.FindControl<ui::CProgressUI>(u"slider_operator_size");
+  const shell::CapacityLook look = shell::CapacityLookFor(totalBytes, freeBytes, m_bDarkMode);
+  if (!look.showSizes) {
+    // Size not known yet (or a very small volume): an empty bar, the labels
+    // keep what they show.
+    if (bar) bar->SetValue(0);
+    if (auto* managerBar = m_pm.FindControl<ui::CProgressUI>(u"slider_operator_size_Manager")) {
+      managerBar->SetValue(0);
+    }
+    return;
+  }
+
+  const shell::CapacityTexts texts =
+      shell::CapacityTextsFor(presentation::GetUiLanguageCode(), totalBytes, freeBytes);
+  const ui::CDuiString summary(texts.summary);
+  const ui::CDuiString freeText(texts.free);
+  if (ctl.TotalSize) ctl.TotalSize->SetText(summary);
+  if (ctl.UsedSize) {
+    ctl.UsedSize->SetText(freeText);
+    ctl.UsedSize->SetTextColor(look.freeTextColor);
+  }
+  if (ctl.TotalSize_Manager && ctl.UsedSize_Manager && ctl.SurplusSize_Manager) {
+    ctl.TotalSize_Manager->SetText(summary);
+    ctl.UsedSize_Manager->SetText(ui::CDuiString(texts.used));
+    ctl.SurplusSize_Manager->SetText(freeText);
+  }
+  if (bar) {
+    if (!look.barBkImage.empty()) bar->SetBkImage(ui::CDuiString(look.barBkImage));
+    if (!look.barForeImage.empty()) bar->SetForeImage(ui::CDuiString(look.barForeImage));
+    bar->SetValue(look.barValue);
+  }
+}
+
+void CMainWnd::StartCapacityRefresh() {
+  // The first display happens here, on the UI thread; the thread is needed
+  // only while the volume's size is still unknown.
+  RefreshCapacity();
+  if (!shell::CapacityRefreshWanted(*shared_)) return;
+
+  std::shared_ptr<WindowSharedState> shared = sharedPtr();
+  platform::Clock* clock = &threadClock();
+  const platform::HWND hwnd = GetHWND();
+  if (!platform::StartThread(
+          [shared, hwnd, clock] { shell::RunCapacityRefresh(shared, hwnd, *clock); })) {
+    // The display above stands; it is just not repeated.
+    shell::TraceLine("capacity-refresh not-started");
+  }
+}
