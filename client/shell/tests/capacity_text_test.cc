@@ -37,9 +37,8 @@ TEST(CapacityTextTest, TextsAndBarForEachLanguageAndFill) {
       // The order of the sizes differs by language.
       {"English: used first", 1, 500107862016, 400000000000, 0, "93.23GB used of 465.76GB",
        "93.23GB used", "372.53GB available", true, 20, kNormalColor, kKeep, kKeep},
-      {"an unknown code is English", 3, 500107862016, 400000000000, 0,
-       "93.23GB used of 465.76GB", "93.23GB used", "372.53GB available", true, 20, kNormalColor,
-       kKeep, kKeep},
+      {"an unknown code is English", 3, 500107862016, 400000000000, 0, "93.23GB used of 465.76GB",
+       "93.23GB used", "372.53GB available", true, 20, kNormalColor, kKeep, kKeep},
       {"Chinese: total first", 2, 500107862016, 400000000000, 0, "总计465.76GB 已用93.23GB",
        "已用 93.23GB", "可用 372.53GB", true, 20, kNormalColor, kKeep, kKeep},
       {"Japanese: total first", 4, 500107862016, 400000000000, 0,
@@ -47,8 +46,8 @@ TEST(CapacityTextTest, TextsAndBarForEachLanguageAndFill) {
        kNormalColor, kKeep, kKeep},
       {"German: used first", 5, 500107862016, 400000000000, 0, "93.23GB Belegt von 465.76GB",
        "93.23GB Belegt", "372.53GB verfügbar", true, 20, kNormalColor, kKeep, kKeep},
-      {"French: total only", 6, 500107862016, 400000000000, 0, "Total 465.76GB",
-       "93.23GB occupés", "372.53GB disponibles", true, 20, kNormalColor, kKeep, kKeep},
+      {"French: total only", 6, 500107862016, 400000000000, 0, "Total 465.76GB", "93.23GB occupés",
+       "372.53GB disponibles", true, 20, kNormalColor, kKeep, kKeep},
       {"Spanish", 10, 500107862016, 400000000000, 0, "Total 465.76GB", "93.23GB Ocupado",
        "372.53GB disponible", true, 20, kNormalColor, kKeep, kKeep},
       {"Italian", 11, 500107862016, 400000000000, 0, "Total 465.76GB", "93.23GB occupati",
@@ -61,8 +60,8 @@ TEST(CapacityTextTest, TextsAndBarForEachLanguageAndFill) {
        "1024.00MB used", "1.00GB available", true, 49, kNormalColor, kKeep, kKeep},
       {"one byte over 2^20 is MB", 1, 2147483648, 1048577, 1, "2.00GB used of 2.00GB",
        "2.00GB used", "1.00MB available", true, 98, kFullTextColorDark, kKeep, kFore},
-      {"one byte over 1024 is KB", 1, 2147483648, 1025, 0, "2.00GB used of 2.00GB",
-       "2.00GB used", "1.00KB available", true, 98, kFullTextColorNormal, kBk, kFore},
+      {"one byte over 1024 is KB", 1, 2147483648, 1025, 0, "2.00GB used of 2.00GB", "2.00GB used",
+       "1.00KB available", true, 98, kFullTextColorNormal, kBk, kFore},
       {"1024 bytes print 0.00", 1, 2147483648, 1024, 0, "2.00GB used of 2.00GB", "2.00GB used",
        "0.00 available", true, 98, kFullTextColorNormal, kBk, kFore},
 
@@ -84,9 +83,8 @@ TEST(CapacityTextTest, TextsAndBarForEachLanguageAndFill) {
        "0.00 available", true, 98, kFullTextColorNormal, kBk, kFore},
       // A file system reporting more free than total bytes: nothing is used
       // (the difference must not wrap around into a full bar).
-      {"free above total counts as empty", 1, 1000000000, 1073741824, 0,
-       "0.00 used of 953.67MB", "0.00 used", "1024.00MB available", true, 5, kNormalColor,
-       kKeep, kKeep},
+      {"free above total counts as empty", 1, 1000000000, 1073741824, 0, "0.00 used of 953.67MB",
+       "0.00 used", "1024.00MB available", true, 5, kNormalColor, kKeep, kKeep},
 
       // Below 50 MiB the size counts as unknown: bar 0 and nothing else.
       {"just below 50 MiB", 1, 52428799, 0, 0, "", "", "", false, 0, 0, kKeep, kKeep},
