@@ -26,6 +26,10 @@ class OwnerWindow : public ui::WindowImplBase {
   explicit OwnerWindow(const char16_t* layout) : layout_(layout) {}
   ui::CDuiString GetWindowClassName() const override { return u"PopupOwner"; }
   ui::CDuiString GetSkinFile() override { return layout_; }
+  void OnFinalMessage(ui::HWND hwnd) override {
+    WindowImplBase::OnFinalMessage(hwnd);
+    delete this;
+  }
 
  private:
   const char16_t* layout_;
@@ -63,8 +67,8 @@ class PopMessageTest : public ::testing::Test {
 
   void SetUp() override { UseLanguage("English.ini"); }
   void TearDown() override {
-    if (owner_) owner_->Close(0);
-    driver_.RunPending();
+    // At once: a quit left in the queue would hold a posted close back.
+    if (owner_) owner_->SendMessage(platform::WM_CLOSE, 0, 0);
     unsetenv("ORLUSSD_LANG");
     presentation::ChooseLanguageFile();
   }
