@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   }
   loop.RunPending();
   std::printf("backend=%s\n", toolkit::Backend::Current().Name().c_str());
+  std::fflush(stdout);  // before anything at exit can end the process
   int status = 0;
   if (argc > 1 && !toolkit::WritePng(window, argv[1])) {
     std::fprintf(stderr, "backend_probe: cannot write %s\n", argv[1]);
