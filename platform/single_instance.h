@@ -19,6 +19,8 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   static std::string LockFilePath(const std::string& name);
+  // The open lock file (for recording who holds it).
+  int fd() const { return fd_; }
 
  private:
   explicit SingleInstanceLock(int fd) : fd_(fd) {}

@@ -1,0 +1,159 @@
+// The drive as the window sees it: the state refresh, and the arrival and
+// removal of devices, which re-list the drives and choose the page.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "client/drive/client_messages.h"
+#include "client/shell/main_window.h"
+#include "common/bridge/bridge_api.h"
+#include "platform/volume.h"
+
+namespace {
+
+int PageForState(int state) {
+  switch (state) {
+    case kSecurityLocked:
+      return PAGE_UNLOCK_PWD;
+    case kSecurityUnlocked:
+    case kSecurityNoPassword:
+      return PAGE_HOME;
+    default:
+      return PAGE_DISCONNECTED;
+  }
+}
+
+// "%s:\\" of at most seven letters, as the drive-type test takes it.
+bool IsOpticalRoot(const std::string& letters) {
+  char cut[8] = {};
+  std::strncpy(cut, letters.c_str(), sizeof cut - 1);
+  char root[16];
+  std::snprintf(root, sizeof root, "%s:\\", cut);
+  return platform::GetDriveTypeA(root) == platform::DRIVE_CDROM;
+}
+
+}  // namespace
+
+void CMainWnd::RefreshDriveState() {
+  m_pm.SetInputEnabled(true);
+  if (!ListDrives()) return;
+  const int state = bridgeApi->GetDriveSecurityState(currentDriveIndex);
+  ShowPage(PageForState(state));
+  RefreshSecuritySwitches();
+  RefreshCapacity();
+}
+
+void CMainWnd::OnDeviceArrival() {
+  unlockFailures = 0;
+  shared_->noDrive.store(0);
+  pendingOperation = kPendingNone;
+  // The new volume mounts meanwhile.
+  options_.uiClock->SleepFor(std::chrono::milliseconds(1500));
+
+  driveRecords.clear();
+  bridgeApi->ListProductDrives(driveRecords);
+  for (const auto& record : driveRecords) {
+    ReadDriveCapacity(record->letters.c_str());
+    if (IsOpticalRoot(record->letters)) opticalDrive = 1;
+  }
+  if (driveRecords.empty()) {
+    if (bridgeApi->formatBusy.load() == 0) ShowPage(PAGE_DISCONNECTED);
+    return;
+  }
+  if (driveRecords.size() > 2) {
+    RefuseMultipleDrives(/*touchNoDrive=*/false);
+    return;
+  }
+  if (ctl.ContactList && rememberedRecordPos < ctl.ContactList->GetCount()) {
+    ctl.ContactList->SelectItem(rememberedRecordPos);
+  }
+  if (bridgeApi->formatBusy.load() == 0) {
+    RefreshDriveState();
+    RebuildDeviceList();
+    SelectFirstDeviceItem();
+    CheckService();
+  }
+  bridgeApi->unlockSettling.store(0);
+}
+
+void CMainWnd::OnDeviceRemoval() {
+  shared_->noDrive.store(1);
+  opticalDrive = 0;
+  bridgeApi->fpRunning.store(0);
+
+  // With no drive left: the wait page while an operation is pending (the
+  // drive is re-enumerating), else the page for the state.
+  auto noDriveLeft = [this] {
+    if (pendingOperation != kPendingNone) {
+      ShowPage(PAGE_WAIT);
+      pendingOperation = kPendingNone;
+    } else if (bridgeApi->formatBusy.load() == 0) {
+      RefreshDriveState();
+    }
+    EmptyDeviceList();
+  };
+
+  if (driveRecords.empty()) {
+    noDriveLeft();
+  } else {
+    rememberedRecordPos = currentRecordPos;
+    driveRecords.clear();
+    bridgeApi->ListProductDrives(driveRecords);
+    if (driveRecords.empty()) {
+      noDriveLeft();
+    } else if (driveRecords.size() > 2) {
+      RefuseMultipleDrives(/*touchNoDrive=*/false);
+      return;
+    } else {
+      if (bridgeApi->formatBusy.load() == 0 && bridgeApi->unlockSettling.load() == 0) {
+        RefreshDriveState();
+        RebuildDeviceList();
+        SelectFirstDeviceItem();
+        CheckService();
+      }
+      bridgeApi->unlockSettling.store(0);
+      if (pendingOperation != kPendingNone) {
+        ShowPage(PAGE_WAIT);
+        pendingOperation = kPendingNone;
+      }
+    }
+  }
+  EnableControl(ctl.delete_confirm_btn, true);
+}
+
+void CMainWnd::OnStateRecheckTimer() {
+  KillTimer(TIMER_STATE_RECHECK);
+  switch (CurrentPage()) {
+    case PAGE_UNLOCK_PWD:
+    case PAGE_UNLOCK_FP:
+    case PAGE_SET_PWD:
+    case PAGE_REMOVE_PWD:
+    case PAGE_WAIT:
+      pendingOperation = kPendingNone;
+      RefreshDriveState();
+      break;
+    case PAGE_HOME:
+      RefreshCapacity();
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainWnd::OnFormatDone() {
+  RefreshDriveState();
+  RebuildDeviceList();
+  SelectFirstDeviceItem();
+  EnableControl(ctl.warning_btn, true);
+  EnableControl(ctl.closebtn, true);
+}
+
+void CMainWnd::OnFormatFailed() {
+  ShowPopMessage(Text("Format_Faild"), 1);
+  if (ctl.Decive_Ringer) ctl.Decive_Ringer->SetVisible(false);
+  if (ctl.Decive_Ringer_Info) ctl.Decive_Ringer_Info->SetVisible(false);
+  RefreshDriveState();
+  EnableControl(ctl.warning_btn, true);
+  EnableControl(ctl.closebtn, true);
+  EnableControl(ctl.formattingback_btn, true);
+}

@@ -1,0 +1,274 @@
+// CMainWnd: the client's one window and the owner of its state. The class is
+// declared here; its members are defined in the folders of the subsystems
+// they belong to (client/shell for the spine: set-up, messages, device
+// events, page routing, dispatch, capacity; client/popups for the pop-up).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/fingerprint/custom_data_block.h"
+#include "client/presentation/page_dresser.h"
+#include "common/bridge/drive_record.h"
+#include "platform/clock.h"
+#include "platform/device_events.h"
+#include "toolkit/ui.h"
+
+class BridgeApi;
+
+// Pages of "TabMain", in layout order.
+enum Page : int {
+  PAGE_DISCONNECTED = 0,
+  PAGE_HOME = 1,
+  PAGE_SECURITY_ON = 2,
+  PAGE_FP_MANAGE = 3,
+  PAGE_WARNING = 4,
+  PAGE_UNLOCK_PWD = 5,
+  PAGE_FORGOT = 6,
+  PAGE_CHECK_PWD = 7,
+  PAGE_ABOUT = 8,
+  PAGE_WARRANTY = 9,
+  PAGE_VERSION = 10,
+  PAGE_WAIT = 11,
+  PAGE_MORE_INFO = 12,
+  PAGE_SECURITY_OFF = 13,
+  PAGE_FP_SETUP = 14,
+  PAGE_FP_ENROL = 15,
+  PAGE_FP_FAILED = 16,
+  PAGE_FP_FAQ = 17,
+  PAGE_UNLOCK_FP = 18,
+  PAGE_FP_ADDED = 19,
+  PAGE_SET_PWD = 20,
+  PAGE_CHANGE_PWD = 21,
+  PAGE_REMOVE_PWD = 22,
+};
+inline constexpr int kPageCount = 23;
+
+// Operations that make the drive re-enumerate (pendingOperation).
+inline constexpr int kPendingNone = -1;
+inline constexpr int kPendingPasswordSet = 1;
+inline constexpr int kPendingPasswordRemoved = 2;
+inline constexpr int kPendingErase = 3;
+inline constexpr int kPendingUnlock = 4;
+
+// What the window's worker threads share with it. The threads hold this, not
+// the window, so a thread that outlives the window reads nothing freed.
+struct WindowSharedState {
+  std::atomic<int> noDrive{0};
+  std::atomic<int> capacityRefreshOn{0};
+  std::atomic<std::uint64_t> totalBytes{0};
+  std::atomic<std::uint64_t> freeBytes{0};
+  // Set when the window is gone; threads stop posting.
+  std::atomic<bool> closed{false};
+};
+
+// The window's private messages (workers post them; the UI thread acts).
+inline constexpr platform::UINT WM_CAPACITY_REFRESH = platform::WM_USER + 0x301;
+inline constexpr platform::UINT WM_AUTO_EXIT = platform::WM_USER + 0x302;
+// A second start of the client asks this one to come forward.
+inline constexpr platform::UINT WM_SHOW_REQUEST = platform::WM_USER + 0x303;
+
+// What tests change: the fixed waits of the window, and whether it watches
+// the volumes itself.
+struct MainWindowOptions {
+  // Waits on the UI thread (the 1500 ms after an arrival).
+  platform::Clock* uiClock = &platform::Clock::Real();
+  // Waits of the window's threads (auto-exit watch, capacity refresh). It
+  // must outlive those threads, which may outlive the window by a tick.
+  platform::Clock* threadClock = &platform::Clock::Real();
+  // Volumes coming and going reach the window as WM_DEVICECHANGE.
+  bool watchDevices = true;
+};
+
+class CMainWnd : public ui::WindowImplBase {
+ public:
+  // `bridge`: the BridgeApi to use; null takes the process-wide one (made and
+  // bound on first use).
+  explicit CMainWnd(BridgeApi* bridge = nullptr, MainWindowOptions options = {});
+  ~CMainWnd() override;
+
+  // --- Window identity and life (start-up and shell) ---
+  ui::CDuiString GetWindowClassName() const override { return u"ORLUSSD"; }
+  ui::UINT GetClassStyle() const override { return 0x080B; }
+  ui::CDuiString GetSkinFile() override;
+  void Init() override;
+  void OnFinalMessage(ui::HWND hwnd) override;
+
+  // --- State and routing ---
+  void SetupMainWindow();
+  void RefreshDriveState();
+  void ShowPage(int page);
+  void ApplyChrome();
+  void ToggleDisplayMode();
+  int CurrentPage() const;
+
+  // --- Drive list (one or two drives) ---
+  int ListDrives();
+  void RebuildDeviceList();
+  ui::CControlUI* CreateDeviceItem();
+  void ReadDriveCapacity(const char* letters);
+
+  // --- Capacity display ---
+  void RefreshCapacity();
+  void StartCapacityRefresh();
+
+  // --- Messages, keys and clicks ---
+  ui::LRESULT OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam,
+                              bool& handled) override;
+  void Notify(ui::TNotifyUI& msg) override;
+  ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam,
+                             bool& handled) override;
+  ui::LRESULT OnChar(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam, bool& handled) override;
+
+  // --- Pop-up ---
+  int ShowPopMessage(const ui::CDuiString& text, int mode, const ui::CDuiString& title = u"");
+  // The text of a language key in the chosen language file.
+  static ui::CDuiString Text(const char* key);
+
+  // --- Flows that belong to the security, fingerprint and update subsystems.
+  // Until a subsystem is built its entries change nothing and say so in the
+  // trace; none of them reports a success it did not have.
+  void UnlockWithPassword();
+  void UnlockWithPasswordFromFingerprintPage();
+  void UpdatePasswordEdits();
+  void MovePasswordFocus();
+  void ConfirmSetPassword();
+  void ConfirmChangePassword();
+  void ConfirmRemovePassword();
+  void ConfirmCheckPassword();
+  void OpenSecuritySettings();
+  void OpenPasswordPage();
+  void RefreshSecuritySwitches();
+  void StartEraseAndFormatFlow();
+  void SafeRemoval();
+  void OnLoginReply(bool ok, ui::WPARAM tag);
+  void StartFingerprintEnrolment();
+  void CancelFingerprintEnrolment();
+  void RebuildFingerprintRows();
+  void OnFingerprintRowClick(ui::TNotifyUI& msg);
+  void RenameSelectedFingerprints();
+  void OnFingerprintVerifyEvent(ui::WPARAM event, ui::LPARAM value);
+  void OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value);
+  void ShowMoreMenu(ui::POINT clientPoint);
+  void OnMoreMenuClick(const ui::CDuiString& name);
+  void OpenInformationLink(const ui::CDuiString& button);
+  void StartInstallerDownload();
+  void CheckService();
+
+  // --- For tests and the trace ---
+  BridgeApi* bridge() const { return bridgeApi; }
+  WindowSharedState& shared() { return *shared_; }
+  // For the window's threads, which must not hold the window itself.
+  std::shared_ptr<WindowSharedState> sharedPtr() const { return shared_; }
+  platform::Clock& threadClock() const { return *options_.threadClock; }
+  platform::Clock& uiClock() const { return *options_.uiClock; }
+  const std::vector<std::unique_ptr<DriveRecord>>& records() const { return driveRecords; }
+  ui::CPaintManagerUI& manager() { return m_pm; }
+
+  // Fields, grouped by subsystem (the names the flows use).
+
+  // Drive state as the window sees it.
+  std::vector<std::unique_ptr<DriveRecord>> driveRecords;
+  BridgeApi* bridgeApi = nullptr;
+  int currentDriveIndex = 0;
+  int currentRecordPos = 0;
+  int opticalDrive = 0;
+  int multiDrive = 0;
+  int pendingOperation = kPendingNone;
+  int checkAction = 0;
+  std::string modelName;
+  // Where the device list was at the last removal (only with "ContactList").
+  int rememberedRecordPos = 0;
+
+  // Presentation.
+  std::uint8_t m_bDarkMode = 0;
+
+  // Fingerprints of the current drive, read at set-up.
+  std::vector<FpListItem> fingerList;
+
+  // Update check results (filled by the update subsystem).
+  std::u16string m_wstrDownloadUrl;
+  std::string m_strDownloadMd5;
+  std::string m_strNewVersion;
+  int m_nNewVersion = 0;
+  std::string m_strDownloadDir;
+
+  // The settings menu while it is open, and its check marks between openings.
+  ui::CMenuWnd* menuWnd = nullptr;
+  ui::MenuCheckInfo menuCheckMap;
+
+  // Controls looked up once by SetupMainWindow; null when the layout lacks one.
+  struct Controls {
+    ui::CListUI* ContactList = nullptr;
+    ui::CControlUI* find_device = nullptr;
+    ui::CTabLayoutUI* TabMain = nullptr;
+    ui::CControlUI* closebtn = nullptr;
+    ui::CLabelUI* DeviceName = nullptr;
+    ui::CLabelUI* DeviceName_manager = nullptr;
+    ui::CLabelUI* TotalSize_Manager = nullptr;
+    ui::CLabelUI* UsedSize_Manager = nullptr;
+    ui::CLabelUI* SurplusSize_Manager = nullptr;
+    ui::CLabelUI* TotalSize = nullptr;
+    ui::CLabelUI* UsedSize = nullptr;
+    ui::CLabelUI* SurplusSize = nullptr;
+    ui::CControlUI* Decive_Ringer = nullptr;
+    ui::CControlUI* Decive_Ringer_Info = nullptr;
+    ui::CControlUI* warning_btn = nullptr;
+    ui::CEditUI* login_edit = nullptr;
+    ui::CEditUI* FP_login_edit = nullptr;
+    ui::CControlUI* delete_confirm_btn = nullptr;
+    ui::CControlUI* confirm_btn = nullptr;
+    ui::CControlUI* btn_Checkconfirm = nullptr;
+    ui::CLabelUI* No_FindDevice = nullptr;
+    ui::CControlUI* login_btn = nullptr;
+    ui::CControlUI* FP_login_btn = nullptr;
+    ui::CControlUI* add_confirm_btn = nullptr;
+    ui::CControlUI* lost_passwd_btn = nullptr;
+    ui::CControlUI* FP_lost_passwd_btn = nullptr;
+    ui::CControlUI* formattingback_btn = nullptr;
+    ui::CControlUI* aboutbtn = nullptr;
+    ui::CControlUI* login_tip = nullptr;
+    ui::CControlUI* login_tip1 = nullptr;
+    ui::CControlUI* login_FP_tip = nullptr;
+    ui::CControlUI* login_FP_tip1 = nullptr;
+    ui::CControlUI* forgetpwd_tip = nullptr;
+    ui::CControlUI* title_safemode = nullptr;
+    ui::CControlUI* disabled_window = nullptr;
+  } ctl;
+
+ private:
+  // Device events (WM_DEVICECHANGE).
+  void OnDeviceArrival();
+  void OnDeviceRemoval();
+  void OnStateRecheckTimer();
+  void OnFormatDone();
+  void OnFormatFailed();
+  // The refusal of more than two drives; `touchNoDrive` sets noDrive to 0.
+  void RefuseMultipleDrives(bool touchNoDrive);
+  void SelectFirstDeviceItem();
+  void EmptyDeviceList();
+  void LookUpControls();
+  void StartStartupThread();
+  void OnAutoExit();
+  void EnableControl(ui::CControlUI* control, bool enable);
+  // The library could not be bound: said once, then the disconnected page.
+  void ReportUnboundLibrary();
+
+  presentation::PageDresser dresser_{m_pm};
+  MainWindowOptions options_;
+  std::unique_ptr<platform::DeviceEventWatcher> deviceEvents_;
+  std::shared_ptr<WindowSharedState> shared_ = std::make_shared<WindowSharedState>();
+  // An Enter whose key-down already ran an action (its typed character must
+  // not run one again).
+  bool enterActed_ = false;
+};
+
+// The count of failed password unlocks in a row (process-wide, UI thread).
+extern int unlockFailures;
+
+// The process-wide BridgeApi of the client: made and bound on first use,
+// destroyed at process exit.
+BridgeApi& ProcessBridgeApi();

@@ -1,0 +1,60 @@
+// The page switch and the window chrome: every page change goes through
+// ShowPage, which dresses the page for the language and the display mode.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "client/presentation/display_mode.h"
+#include "client/presentation/language_choice.h"
+#include "client/shell/main_window.h"
+#include "client/shell/trace.h"
+#include "toolkit/png.h"
+
+namespace {
+
+// With ORLUSSD_SNAPSHOT_DIR set, each page shown is also drawn to a PNG file
+// there ("003-page-05.png": the third page shown, page 5), for the demo and
+// for looking at the client where there is no display.
+void WriteSnapshot(ui::CWindowWnd& window, int page) {
+  const char* dir = std::getenv("ORLUSSD_SNAPSHOT_DIR");
+  if (!dir || !*dir) return;
+  static int shown = 0;
+  char name[64];
+  std::snprintf(name, sizeof name, "/%03d-page-%02d.png", ++shown, page);
+  toolkit::WritePng(window, std::string(dir) + name);
+}
+
+}  // namespace
+
+void CMainWnd::ShowPage(int page) {
+  const presentation::PageContext context{
+      .darkMode = m_bDarkMode,
+      .newVersionFound = m_nNewVersion == 1,
+      .newVersion = m_strNewVersion,
+  };
+  dresser_.ShowPage(page, context, presentation::LanguageFile());
+  if (page < 0 || page >= kPageCount) return;
+  shell::TraceLine("page " + std::to_string(page));
+  WriteSnapshot(*this, page);
+  if (page == PAGE_HOME) {
+    shared_->capacityRefreshOn.store(1);
+    StartCapacityRefresh();
+  } else if (page == PAGE_FP_MANAGE) {
+    RebuildFingerprintRows();
+  }
+}
+
+int CMainWnd::CurrentPage() const { return dresser_.CurrentPage(); }
+
+void CMainWnd::ApplyChrome() {
+  if (dresser_.DressChrome(m_bDarkMode)) {
+    const int current = dresser_.CurrentPage();
+    if (current >= 0) ShowPage(current);
+  }
+  RefreshSecuritySwitches();
+}
+
+void CMainWnd::ToggleDisplayMode() {
+  m_bDarkMode = presentation::ToggledDisplayMode(m_bDarkMode);
+  ApplyChrome();
+}

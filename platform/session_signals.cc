@@ -1,0 +1,74 @@
+#include "platform/session_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/single_instance.h"
+#include "platform/thread.h"
+
+namespace platform {
+namespace {
+
+sigset_t SessionSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT}) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+void BlockSessionSignals() {
+  const sigset_t set = SessionSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool ListenForSessionSignals(int lockFd, std::function<void()> onShow,
+                             std::function<void()> onClose) {
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%d\n", static_cast<int>(::getpid()));
+  // A second start that finds no id only cannot bring this one forward.
+  if (::ftruncate(lockFd, 0) == 0) {
+    [[maybe_unused]] ssize_t written = ::pwrite(lockFd, text, static_cast<size_t>(length), 0);
+  }
+  return StartThread([onShow = std::move(onShow), onClose = std::move(onClose)] {
+    const sigset_t set = SessionSignals();
+    bool closing = false;
+    for (;;) {
+      int taken = 0;
+      if (sigwait(&set, &taken) != 0) continue;
+      if (taken == SIGUSR1) {
+        onShow();
+      } else if (!closing) {
+        closing = true;
+        onClose();
+      } else {
+        std::_Exit(128 + taken);
+      }
+    }
+  });
+}
+
+bool SendShowRequest(const std::string& lockName) {
+  const int fd = ::open(SingleInstanceLock::LockFilePath(lockName).c_str(),
+                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char text[32] = {};
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  // Only a file that is still locked names a live holder; a stale id could
+  // belong to anyone by now.
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  if (got <= 0 || !held) return false;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  if (pid <= 1 || end == text) return false;
+  return ::kill(static_cast<pid_t>(pid), SIGUSR1) == 0;
+}
+
+}  // namespace platform
