@@ -1,4 +1,5 @@
 // The capacity display of the home page and its refresh thread.
+#include <atomic>
 #include <memory>
 
 #include "client/presentation/language_choice.h"
@@ -10,6 +11,13 @@
 #include "platform/thread.h"
 
 namespace shell {
+namespace {
+
+std::atomic<int> g_refreshThreads{0};
+
+}  // namespace
+
+int CapacityRefreshThreadsRunning() { return g_refreshThreads.load(); }
 
 bool CapacityRefreshWanted(const WindowSharedState& shared) {
   return shared.capacityRefreshOn.load() == 1 && shared.totalBytes.load() <= 1024 &&
@@ -87,8 +95,13 @@ void CMainWnd::StartCapacityRefresh() {
   std::shared_ptr<WindowSharedState> shared = sharedPtr();
   platform::Clock* clock = &threadClock();
   const platform::HWND hwnd = GetHWND();
-  if (!platform::StartThread(
-          [shared, hwnd, clock] { shell::RunCapacityRefresh(shared, hwnd, *clock); })) {
+  ++shell::g_refreshThreads;
+  const bool started = platform::StartThread([shared, hwnd, clock] {
+    shell::RunCapacityRefresh(shared, hwnd, *clock);
+    --shell::g_refreshThreads;
+  });
+  if (!started) {
+    --shell::g_refreshThreads;
     // The display above stands; it is just not repeated.
     shell::TraceLine("capacity-refresh not-started");
   }

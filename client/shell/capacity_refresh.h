@@ -25,4 +25,8 @@ bool CapacityRefreshWanted(const WindowSharedState& shared);
 void RunCapacityRefresh(const std::shared_ptr<WindowSharedState>& shared, platform::HWND hwnd,
                         platform::Clock& clock);
 
+// Refresh threads of this process that were started and have not ended yet
+// (tests wait for their end instead of guessing it).
+int CapacityRefreshThreadsRunning();
+
 }  // namespace shell

@@ -28,6 +28,10 @@ int CMainWnd::ListDrives() {
   driveRecords.clear();
   if (bridgeApi) bridgeApi->ListProductDrives(driveRecords);
   if (driveRecords.empty()) {
+    // No drive, no volume: the figures of the one that went must not be
+    // shown for the next one before its own volume can be read.
+    shared_->totalBytes.store(0);
+    shared_->freeBytes.store(0);
     ShowPage(PAGE_DISCONNECTED);
     shared_->noDrive.store(1);
     return 0;
