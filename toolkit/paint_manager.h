@@ -176,9 +176,10 @@ class CPaintManagerUI {
   // Drawing.
   void Invalidate();
   bool IsInvalid() const { return invalid_; }
+  // A change of sizes or visibility: lays out again and redraws (a windowed backend is told).
   void NeedUpdate() {
     needLayout_ = true;
-    invalid_ = true;
+    Invalidate();
   }
   // Lays out when needed and draws the whole tree into the window's image.
   cairo_surface_t* Render();

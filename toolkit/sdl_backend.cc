@@ -271,6 +271,9 @@ void SdlBackend::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_MOUSEWHEEL: {
+      // Sideways scrolling (a tilted wheel, a touchpad) has no meaning here; it must not
+      // scroll down.
+      if (e.wheel.y == 0) break;
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
       ui::WPARAM delta = static_cast<ui::WPARAM>(e.wheel.y > 0 ? 120 : -120);

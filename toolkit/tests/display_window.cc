@@ -1,16 +1,25 @@
 #include "display_window.h"
 
+#include <string>
+
 #include "skin_fixture.h"
 
 namespace toolkit::testing {
 
 void InstallDisplaySkin() {
-  InstallSkin({{"display.xml", ToBytes(R"(<Window size="320,200"><VerticalLayout>
+  std::string rows;
+  for (const char* row : {"one", "two", "three", "four", "five", "six"}) {
+    rows += std::string(R"(<ListContainerElement height="30"><Label text=")") + row +
+            R"(" textpadding="8,0,0,0"/></ListContainerElement>)";
+  }
+  InstallSkin({{"display.xml", ToBytes(R"(<Window size="320,260"><VerticalLayout>
       <Label name="title" text="Display test" height="40" bkcolor="#FF20406A"
              textcolor="#FFFFFFFF" align="center"/>
       <Edit name="name" height="36" bkcolor="#FFFFFFFF" textcolor="#FF000000"
             textpadding="8,0,8,0"/>
       <Button name="ok" text="OK" height="44" bkcolor="#FF2E8B57" textcolor="#FFFFFFFF"/>
+      <List name="rows" height="60" bkcolor="#FFF0F0F0">)" +
+                                       rows + R"(</List>
       <Control name="glass" height="40" bkcolor="#80FF8000"/>
       <Control name="round" height="40" bkcolor="#FF3050A0" borderround="30,30"/>
     </VerticalLayout></Window>)")}});

@@ -11,10 +11,11 @@ namespace toolkit::testing {
 inline constexpr char16_t kDisplayWindowTitle[] = u"orlu display test";
 // On screen, clear of the pointer's starting place (the middle of a 1024 x 768 screen), so
 // that nothing is hot before a test moves the mouse.
-inline constexpr ui::RECT kDisplayWindowBounds{20, 20, 340, 220};
+inline constexpr ui::RECT kDisplayWindowBounds{20, 20, 340, 280};
 
-// Installs the skin with "display.xml": a title, an edit "name", a button "ok", a half
-// transparent band and a band with rounded corners (both leave the window partly see-through).
+// Installs the skin with "display.xml": a title, an edit "name", a button "ok", a list "rows"
+// of six 30-pixel rows in 60 pixels, a half transparent band and a band with rounded corners
+// (both leave the window partly see-through).
 void InstallDisplaySkin();
 
 // Creates and shows the window; false when it could not be built.

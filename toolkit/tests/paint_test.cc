@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "skin_fixture.h"
 #include "toolkit/resources.h"
 #include "toolkit/testing/ui_driver.h"
@@ -86,6 +88,27 @@ TEST_F(PaintTest, GradientAndRoundedCorners) {
   std::uint32_t top = PixelAt(s, 40, 11), bottom = PixelAt(s, 40, 48);
   EXPECT_GT((top >> 16) & 0xFF, (bottom >> 16) & 0xFF);
   EXPECT_LT(top & 0xFF, bottom & 0xFF);
+}
+
+TEST_F(PaintTest, LayoutChangesAskTheWindowForARedraw) {
+  Draw("name=\"box\" bkcolor=\"#FF102030\"");
+  ui::CControlUI* box = pm_.FindControl(u"box");
+  ASSERT_NE(box, nullptr);
+  int asked = 0;
+  pm_.SetInvalidateCallback([&] { ++asked; });
+  const std::function<void()> changes[] = {
+      [&] { box->SetVisible(false); },
+      [&] { box->SetVisible(true); },
+      [&] { box->SetFixedWidth(20); },
+  };
+  for (const auto& change : changes) {
+    const int before = asked;
+    change();
+    EXPECT_EQ(asked, before + 1);
+    pm_.Render();
+  }
+  EXPECT_EQ(PixelAt(pm_.Render(), 25, 30), 0xFF102030u);
+  EXPECT_EQ(PixelAt(pm_.Render(), 35, 30), 0u);  // drawn at its new width
 }
 
 // Two 1 x 1 frames: red for 100 ms, then blue for 200 ms, looping.

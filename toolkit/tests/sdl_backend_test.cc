@@ -21,6 +21,7 @@
 #include "display_window.h"
 #include "platform/message_loop.h"
 #include "toolkit/backend.h"
+#include "toolkit/list.h"
 #include "toolkit/png.h"
 #include "x_server.h"
 
@@ -55,23 +56,28 @@ const XServer& Server() {
 
 const std::string& Display() { return Server().Display(); }
 
+// A cairo image as it looks over black (its premultiplied colours).
+Image OverBlack(cairo_surface_t* surface) {
+  Image image;
+  if (!surface) return image;
+  cairo_surface_flush(surface);
+  image.width = cairo_image_surface_get_width(surface);
+  image.height = cairo_image_surface_get_height(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < image.width; ++x) image.pixels.push_back(row[x] & 0x00FFFFFFu);
+  }
+  return image;
+}
+
 // A PNG file as it looks over black, which is what a window without an alpha
 // channel shows of a partly transparent image.
 Image ReadPngOverBlack(const std::string& path) {
-  Image image;
   cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(surface);
-    image.width = cairo_image_surface_get_width(surface);
-    image.height = cairo_image_surface_get_height(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < image.height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-      // Premultiplied colour is the colour over black.
-      for (int x = 0; x < image.width; ++x) image.pixels.push_back(row[x] & 0x00FFFFFFu);
-    }
-  }
+  Image image;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) image = OverBlack(surface);
   cairo_surface_destroy(surface);
   return image;
 }
@@ -196,6 +202,13 @@ class SdlBackendTest : public ::testing::Test {
     return id;
   }
 
+  // Whether the server shows the window's current image (drawn now if it is out of date).
+  bool ShowsCurrentImage(TestWindow& window, unsigned long id) {
+    std::string where;
+    return Differences(view_.Capture(id), OverBlack(window.GetPaintManager()->Render()), where) ==
+           0;
+  }
+
   // Runs xdotool with `arguments`.
   void XdoTool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), ORLU_XDOTOOL_PATH);
@@ -277,6 +290,30 @@ TEST_F(SdlBackendTest, ClicksAndTypingArriveThroughTheServer) {
   // Every typed character reached the window's OnChar, then Backspace and Enter.
   EXPECT_EQ(Utf8(window.chars), "Hello x11\b\r");
   EXPECT_TRUE(Contains(window.notes, "textchanged:name")) << Join(window.notes);
+}
+
+TEST_F(SdlBackendTest, OnlyTheVerticalWheelScrollsAndTheScreenFollows) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  TestWindow window(u"display.xml");
+  const unsigned long id = ShowOnServer(window);
+  ASSERT_NE(id, 0u);
+  auto* list = window.GetPaintManager()->FindControl<ui::CListUI>(u"rows");
+  ASSERT_NE(list, nullptr);
+  ui::CControlUI* first = list->GetItemAt(0);
+  ASSERT_TRUE(RunLoopUntil(loop_, [&] { return ShowsCurrentImage(window, id); }));
+  const int top = first->GetPos().top;
+
+  // Buttons 6 and 7 are the wheel's left and right, 5 one step down (40 pixels); the click
+  // after them selects a row, which tells that the wheel's events were handled.
+  const ui::POINT at = list->GetPos().Center();
+  XdoTool({"mousemove", "--window", std::to_string(id), std::to_string(at.x), std::to_string(at.y),
+           "click", "6", "click", "7", "click", "5", "click", "1"});
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return Contains(window.notes, "itemselect:rows"); }))
+      << Join(window.notes);
+  // A scroll changes the layout: the window must be redrawn for it.
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return ShowsCurrentImage(window, id); }))
+      << "the screen still shows the list before the scroll";
+  EXPECT_EQ(first->GetPos().top, top - 40);
 }
 
 // Which backend a process takes, from its environment (DISPLAY is the test's X server
