@@ -20,7 +20,7 @@
 namespace {
 
 // Every key the client looks up in section "Fields".
-constexpr std::array<std::string_view, 109> kClientKeys = {
+constexpr std::array<std::string_view, 110> kClientKeys = {
     // Window and home page.
     "AppName_pwd", "Home_Btn_Setting", "Home_CapacityFree", "Home_CapacityUsed",
     "Home_ProductName_pwd",
@@ -54,7 +54,8 @@ constexpr std::array<std::string_view, 109> kClientKeys = {
     // General notes and alerts.
     "Other_DisConnect_Content_pwd", "Other_DisConnect_Title", "Other_Note", "Other_Notice",
     "OtherAlert_AutoExit", "OtherAlert_FailedRemoveInUse", "OtherAlert_FpDefaultName",
-    "OtherAlert_NoServer", "OtherAlert_NotSupportMultDisk", "OtherAlert_RemoveSafely",
+    "OtherAlert_NoBridgeLibrary", "OtherAlert_NoServer", "OtherAlert_NotSupportMultDisk",
+    "OtherAlert_RemoveSafely",
     // Buttons.
     "Btn_Cancel", "Btn_Confirm", "Btn_Ok", "Btn_Save",
     // Settings menu and information pages.
