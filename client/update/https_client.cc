@@ -1,0 +1,489 @@
+#include "client/update/https_client.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace update {
+namespace {
+
+void Diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Diag(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stdout, format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+void InitTls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OPENSSL_init_ssl(0, nullptr);
+    // A server that closes early must not end the client through SIGPIPE on
+    // the next TLS write; the write fails with EPIPE instead.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      std::signal(SIGPIPE, SIG_IGN);
+    }
+  });
+}
+
+bool IsIpLiteral(const std::string& host) {
+  in_addr v4{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1;
+}
+
+std::int64_t WholeSeconds(platform::Clock& clock) {
+  return std::chrono::duration_cast<std::chrono::seconds>(clock.Now().time_since_epoch()).count();
+}
+
+// The status code after the first "HTTP/" of the header block.
+int StatusOf(const char* block) {
+  const char* http = std::strstr(block, "HTTP/");
+  int status = -1;
+  if (!http || std::sscanf(http, "%*s %d", &status) != 1) return -1;
+  return status;
+}
+
+// Reads one byte; false when the stream ended, failed or timed out.
+bool ReadByte(SSL* ssl, char* byte) {
+  std::size_t got = 0;
+  return SSL_read_ex(ssl, byte, 1, &got) == 1 && got == 1;
+}
+
+// The value of "Content-Length: " in the header block: 0 when missing or not
+// ended by a carriage return, -1 when it is not a sane length.
+std::int64_t ContentLengthOf(const char* block) {
+  const char* field = std::strstr(block, "Content-Length: ");
+  if (!field) return 0;
+  const char* value = field + std::strlen("Content-Length: ");
+  const char* end = std::strchr(value, '\r');
+  if (!end) return 0;
+  if (value == end) return -1;
+  std::int64_t length = 0;
+  for (const char* c = value; c < end; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    length = length * 10 + (*c - '0');
+    if (length > kContentLengthMax) return -1;
+  }
+  return length;
+}
+
+class FileWriter {
+ public:
+  explicit FileWriter(const char* path)
+      : fd_(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+  ~FileWriter() { Close(); }
+  bool ok() const { return fd_ >= 0; }
+  bool Write(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool Close() {
+    if (fd_ < 0) return true;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int https_parser_url(const char* url, std::string* host, int* port, std::string* path) {
+  if (!url || std::strlen(url) <= 8 || !host || !path || !port) {
+    Diag("[https_demo] url or host or path is null.\n");
+    return -1;
+  }
+  if (std::strncmp(url, "https://", 8) != 0) {
+    Diag("[https_demo] illegal url = %s.\n", url);
+    return -1;
+  }
+  const std::string rest(url + 8);
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string::npos) {
+    Diag("[https_demo] illegal url = %s.\n", url);
+    return -1;
+  }
+  const std::size_t hostEnd = std::min(rest.find(':'), slash);
+  int parsedPort = 443;
+  if (hostEnd < slash) {
+    const std::string digits = rest.substr(hostEnd + 1, slash - hostEnd - 1);
+    parsedPort = 0;
+    bool valid = !digits.empty() && digits.size() <= 5;
+    for (char c : digits) {
+      if (c < '0' || c > '9') {
+        valid = false;
+        break;
+      }
+      parsedPort = parsedPort * 10 + (c - '0');
+    }
+    if (!valid || parsedPort < 1 || parsedPort > 65535) {
+      Diag("[https_demo] illegal url = %s.\n", url);
+      return -1;
+    }
+  }
+  if (hostEnd == 0) {
+    Diag("[https_demo] illegal url = %s.\n", url);
+    return -1;
+  }
+  *host = rest.substr(0, hostEnd);
+  *path = rest.substr(slash);
+  *port = parsedPort;
+  return 0;
+}
+
+int create_request_socket(const char* host, int port, int timeoutSeconds) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    Diag("[http_demo] create_request_socket create socket fail.\n");
+    return -1;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
+    Diag("[http_demo] create_request_socket gethostbyname fail.\n");
+    close(fd);
+    return -1;
+  }
+  sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+
+  // Connect without blocking, so that the wait is ours to bound.
+  const int timeoutMs = std::max(1, timeoutSeconds) * 1000;
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd pending{fd, POLLOUT, 0};
+    int error = ETIMEDOUT;
+    if (poll(&pending, 1, timeoutMs) == 1) {
+      socklen_t size = sizeof error;
+      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    }
+    rc = error == 0 ? 0 : -1;
+  }
+  if (rc != 0) {
+    Diag("[http_demo] create_request_socket connect fail.\n");
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, flags);
+  timeval limit{};
+  limit.tv_sec = std::max(1, timeoutSeconds);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+int https_init(https_context_t* ctx, const char* url) {
+  if (!ctx) {
+    Diag("[https_demo] init https_context_t is null.\n");
+    return -1;
+  }
+  InitTls();
+  if (https_parser_url(url, &ctx->host, &ctx->port, &ctx->path) != 0) {
+    Diag("[https_demo] https_parser_url fail.\n");
+    return -1;
+  }
+  auto fail = [ctx] {
+    https_uninit(ctx);
+    return -1;
+  };
+  ctx->socket = create_request_socket(ctx->host.c_str(), ctx->port, ctx->options.timeoutSeconds);
+  if (ctx->socket < 0) {
+    Diag("[https_demo] create_request_socket fail.\n");
+    return fail();
+  }
+  ctx->ssl_ctx = SSL_CTX_new(TLS_client_method());
+  if (!ctx->ssl_ctx) {
+    Diag("[https_demo] SSL_CTX_new fail.\n");
+    return fail();
+  }
+  // The installer and its checksum come over this connection: only a server
+  // whose certificate chains to a trusted root and names the host will do.
+  SSL_CTX_set_verify(ctx->ssl_ctx, SSL_VERIFY_PEER, nullptr);
+  const bool trustLoaded =
+      ctx->options.caFile.empty()
+          ? SSL_CTX_set_default_verify_paths(ctx->ssl_ctx) == 1
+          : SSL_CTX_load_verify_locations(ctx->ssl_ctx, ctx->options.caFile.c_str(), nullptr) == 1;
+  if (!trustLoaded) {
+    Diag("[https_demo] trust store %s cannot be loaded.\n",
+         ctx->options.caFile.empty() ? "(system)" : ctx->options.caFile.c_str());
+    return fail();
+  }
+  ctx->ssl = SSL_new(ctx->ssl_ctx);
+  if (!ctx->ssl) {
+    Diag("[https_demo] SSL_new fail.\n");
+    return fail();
+  }
+  if (SSL_set_fd(ctx->ssl, ctx->socket) != 1) Diag("[https_demo] SSL_set_fd fail \n");
+  bool named = false;
+  if (IsIpLiteral(ctx->host)) {
+    named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ctx->ssl), ctx->host.c_str()) == 1;
+  } else {
+    SSL_set_tlsext_host_name(ctx->ssl, ctx->host.c_str());
+    named = SSL_set1_host(ctx->ssl, ctx->host.c_str()) == 1;
+  }
+  if (!named) {
+    Diag("[https_demo] host name %s cannot be checked.\n", ctx->host.c_str());
+    return fail();
+  }
+  if (SSL_connect(ctx->ssl) != 1) {
+    const long verify = SSL_get_verify_result(ctx->ssl);
+    if (verify != X509_V_OK) {
+      Diag("[https_demo] certificate verify fail: %s.\n", X509_verify_cert_error_string(verify));
+    }
+    Diag("[https_demo] SSL_connect fail.\n");
+    ERR_clear_error();
+    return fail();
+  }
+  return 0;
+}
+
+int https_uninit(https_context_t* ctx) {
+  if (!ctx) {
+    Diag("[https_demo] uninit https_context_t is null.\n");
+    return -1;
+  }
+  ctx->host.clear();
+  ctx->path.clear();
+  if (ctx->ssl) SSL_free(ctx->ssl);
+  ctx->ssl = nullptr;
+  if (ctx->ssl_ctx) SSL_CTX_free(ctx->ssl_ctx);
+  ctx->ssl_ctx = nullptr;
+  if (ctx->socket >= 0) close(ctx->socket);
+  ctx->socket = -1;
+  ERR_clear_error();
+  return 0;
+}
+
+int https_write(https_context_t* ctx, const char* data, std::size_t length) {
+  if (!ctx || !ctx->ssl) {
+    Diag("[https_demo] write https_context_t or ssl is null.\n");
+    return -1;
+  }
+  std::size_t written = 0;
+  if (SSL_write_ex(ctx->ssl, data, length, &written) != 1 || written != length) return -1;
+  return static_cast<int>(written);
+}
+
+int https_get_status(https_context_t* ctx) {
+  if (!ctx || !ctx->ssl) {
+    Diag("[https_demo] get status https_context_t or ssl is null.\n");
+    return -1;
+  }
+  char block[kHeaderBlockMax + 1] = {};
+  std::size_t size = 0;
+  int state = 0;  // how much of "\r\n\r\n" has been seen
+  while (state < 4 && size < kHeaderBlockMax) {
+    char byte = 0;
+    if (!ReadByte(ctx->ssl, &byte)) break;
+    block[size++] = byte;
+    if (byte == '\r') {
+      state = (state == 0 || state == 2) ? state + 1 : 0;
+    } else if (byte == '\n') {
+      state = (state == 1 || state == 3) ? state + 1 : 0;
+    } else {
+      state = 0;
+    }
+  }
+  // A header that does not end in the block would leave its rest to be read
+  // as body.
+  if (state < 4) return -1;
+  return StatusOf(block);
+}
+
+std::int64_t https_read_header(https_context_t* ctx, int* status) {
+  if (!ctx || !ctx->ssl) {
+    Diag("[https_demo] get status https_context_t or ssl is null.\n");
+    return -1;
+  }
+  char block[kHeaderBlockMax + 1] = {};
+  std::size_t size = 0;
+  bool ended = false;
+  while (size < kHeaderBlockMax) {
+    if (!ReadByte(ctx->ssl, &block[size])) return -1;
+    ++size;
+    if (size >= 4 && std::memcmp(block + size - 4, "\r\n\r\n", 4) == 0) {
+      ended = true;
+      break;
+    }
+  }
+  if (status) *status = StatusOf(block);
+  if (!ended) return -1;
+  const std::int64_t length = ContentLengthOf(block);
+  if (length < 0) Diag("[https_demo] illegal Content-Length.\n");
+  return length;
+}
+
+int https_read_content(https_context_t* ctx, char* buffer, std::size_t capacity) {
+  if (!ctx || !ctx->ssl) {
+    Diag("[https_demo] read content https_context_t or ssl is null.\n");
+    return -1;
+  }
+  std::size_t size = 0;
+  while (size < capacity) {
+    std::size_t got = 0;
+    if (SSL_read_ex(ctx->ssl, buffer + size, capacity - size, &got) != 1 || got == 0) break;
+    size += got;
+  }
+  return static_cast<int>(size);
+}
+
+std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int64_t expected,
+                                DownloadProgressFn progress, std::intptr_t user) {
+  if (!ctx || !ctx->ssl) {
+    Diag("[https_demo] read content https_context_t or ssl is null.\n");
+    return -1;
+  }
+  FileWriter file(path);
+  if (!file.ok()) return -1;
+  platform::Clock& clock = ctx->options.clock ? *ctx->options.clock : platform::Clock::Real();
+  const std::int64_t startSecond = WholeSeconds(clock);
+
+  // The body is gathered in a large buffer and written in few system calls;
+  // TLS hands it over one record (16 KiB at most) per read.
+  constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  std::vector<char> buffer(kBufferSize);
+  std::size_t buffered = 0;
+  std::int64_t received = 0;
+  int lastPercent = -1;
+  bool writeFailed = false;
+  while (received < expected) {
+    if (ctx->options.cancel && ctx->options.cancel->load()) break;
+    const std::size_t room = std::min<std::size_t>(
+        kBufferSize - buffered, static_cast<std::size_t>(std::min<std::int64_t>(
+                                    expected - received, static_cast<std::int64_t>(kBufferSize))));
+    std::size_t got = 0;
+    if (SSL_read_ex(ctx->ssl, buffer.data() + buffered, room, &got) != 1 || got == 0) break;
+    buffered += got;
+    received += static_cast<std::int64_t>(got);
+    if (buffered == kBufferSize || received == expected) {
+      if (!file.Write(buffer.data(), buffered)) {
+        writeFailed = true;
+        break;
+      }
+      buffered = 0;
+    }
+    if (progress && expected >= 100 && WholeSeconds(clock) > startSecond) {
+      const int percent = static_cast<int>(received / (expected / 100));
+      // One report per percentage: the receiver waits for each.
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        progress(0, percent, user);
+      }
+    }
+  }
+  if (!writeFailed && buffered > 0 && !file.Write(buffer.data(), buffered)) writeFailed = true;
+  if (!file.Close() || writeFailed) return -1;
+  return received;
+}
+
+std::string HttpInterface::Post(const std::string& url, const std::string& body) {
+  InitTls();
+  try {
+    if (url.empty()) throw HttpInterfaceError::kEmptyUrl;
+  } catch (HttpInterfaceError) {
+    return {};
+  }
+  https_context_t ctx;
+  ctx.options = options_;
+  if (https_init(&ctx, url.c_str()) != 0) return {};
+
+  std::string result;
+  std::vector<char> request(kPostRequestMax + 1);
+  const int length = std::snprintf(
+      request.data(), request.size(),
+      "POST %s HTTP/1.0\r\nHost: %s:%d\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.01; "
+      "Windows NT 5.0)\r\nCache-Control: no-cache\r\nAccept: */*\r\nContent-type: "
+      "application/json\r\nContent-Length: %zu\r\n\r\n%s",
+      ctx.path.c_str(), ctx.host.c_str(), ctx.port, body.size(), body.c_str());
+  if (length < 0 || static_cast<std::size_t>(length) > kPostRequestMax) {
+    Diag("[https_demo] request too long.\n");
+  } else if (https_write(&ctx, request.data(), static_cast<std::size_t>(length)) == length &&
+             https_get_status(&ctx) == 200) {
+    std::vector<char> reply(kPostReplyMax);
+    const int got = https_read_content(&ctx, reply.data(), reply.size());
+    if (got > 0) result.assign(reply.data(), static_cast<std::size_t>(got));
+  }
+  https_uninit(&ctx);
+  return result;
+}
+
+std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progress,
+                                std::intptr_t user, const std::string& path) {
+  InitTls();
+  auto failed = [&] {
+    if (progress) progress(-1, 0, user);
+    return std::int64_t{-1};
+  };
+  try {
+    if (url.empty()) throw HttpInterfaceError::kEmptyUrl;
+  } catch (HttpInterfaceError) {
+    return failed();
+  }
+  https_context_t ctx;
+  ctx.options = options_;
+  if (https_init(&ctx, url.c_str()) != 0) return failed();
+
+  std::int64_t result = -1;
+  std::vector<char> request(kGetRequestMax + 1);
+  const int length = std::snprintf(
+      request.data(), request.size(),
+      "GET %s HTTP/1.0\r\nHost: %s:%d\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.01; "
+      "Windows NT 5.0)\r\nCache-Control: no-cache\r\nAccept: */*\r\nContent-type: "
+      "application/json\r\nContent-Length: 0\r\n\r\n",
+      ctx.path.c_str(), ctx.host.c_str(), ctx.port);
+  if (length < 0 || static_cast<std::size_t>(length) > kGetRequestMax) {
+    Diag("[https_demo] request too long.\n");
+  } else if (https_write(&ctx, request.data(), static_cast<std::size_t>(length)) == length) {
+    int status = -1;
+    const std::int64_t expected = https_read_header(&ctx, &status);
+    if (expected > 0) {
+      const std::int64_t written = https_read_to_file(&ctx, path.c_str(), expected, progress, user);
+      if (written == expected) {
+        result = written;
+        if (progress) progress(1, 100, user);
+      }
+    }
+  }
+  https_uninit(&ctx);
+  return result == -1 ? failed() : result;
+}
+
+}  // namespace update
