@@ -215,6 +215,24 @@ TEST_F(MainWindowTest, AfterThirtyTwoSecondsWithoutADriveTheClientSaysSoAndClose
             trace.end());
 }
 
+// A pasted password of 13 to 16 characters is never cut: every password edit
+// takes 16 from the start, in both layouts.
+TEST_F(MainWindowTest, PasswordEditsTakeSixteenCharactersFromTheStart) {
+  for (const char* language : {"English.ini", "Chinese.ini"}) {
+    SCOPED_TRACE(language);
+    UseLanguage(language);
+    Open();
+    for (const char16_t* name :
+         {u"login_edit", u"FP_login_edit", u"Check_edit", u"add_first_edit", u"add_sec_edit",
+          u"modify_Old_edit", u"modify_first_edit", u"modify_sec_edit", u"delete_edit"}) {
+      auto* edit = ui().Find<ui::CEditUI>(name);
+      ASSERT_NE(edit, nullptr) << ui::CDuiString(name).ToUtf8();
+      EXPECT_EQ(edit->GetMaxChar(), 16) << ui::CDuiString(name).ToUtf8();
+    }
+    CloseWindow();
+  }
+}
+
 TEST_F(MainWindowTest, ClosingSavesTheDisplayMode) {
   sim().Attach("--letter E");
   Open();
