@@ -1,0 +1,83 @@
+#include "service/controller.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/process.h"
+#include "service/install_layout.h"
+
+namespace svc {
+namespace {
+
+using platform::ServiceState;
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool InstallService(platform::ServiceManager& manager, const ControllerIo& io,
+                    ServiceState& state) {
+  const std::string path = io.ownPath();
+  if (path.empty()) {
+    io.say(kMsgNoOwnPath);
+    return false;
+  }
+  if (!manager.Install(install_layout::kServiceName, kServiceDescription, path)) return false;
+  state = ServiceState::kStopped;
+  return true;
+}
+
+bool StartOwnService(platform::ServiceManager& manager) {
+  return manager.Start(install_layout::kServiceName);
+}
+
+bool StopOwnService(platform::ServiceManager& manager) {
+  // Done once the service exists, whatever became of the stop request.
+  if (manager.Query(install_layout::kServiceName) == ServiceState::kNotInstalled) return false;
+  manager.Stop(install_layout::kServiceName);
+  return true;
+}
+
+int RunOrInstall(platform::ServiceManager& manager, const ControllerIo& io) {
+  ServiceState state = manager.Query(install_layout::kServiceName);
+  if (state == ServiceState::kNotInstalled) {
+    if (!InstallService(manager, io, state)) return 1;
+  }
+  switch (state) {
+    case ServiceState::kStopped:
+      if (!StartOwnService(manager)) {
+        io.say(kMsgStartFailed);
+        return 1;
+      }
+      return 0;
+    case ServiceState::kRunning:
+      return 0;
+    default:
+      if (io.ask(kMsgAskStop)) StopOwnService(manager);
+      return 0;
+  }
+}
+
+ControllerIo TerminalIo() {
+  ControllerIo io;
+  io.say = [](const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", install_layout::kServiceName, message.c_str());
+  };
+  io.ask = [](const std::string& question) {
+    std::fprintf(stderr, "%s: %s [y/N] ", install_layout::kServiceName, question.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    answer = Trim(answer);
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "是";
+  };
+  io.ownPath = [] { return platform::ExecutablePath(); };
+  return io;
+}
+
+}  // namespace svc

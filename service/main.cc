@@ -1,0 +1,106 @@
+// ORLUSSDServer: the device-watch service and its own controller.
+//
+//   started by systemd for its unit   the service: watches the drives
+//   run by an administrator           installs, starts, or offers to stop it
+//   run with --foreground             the watcher in the terminal, without
+//                                     systemd; the client starts as the user
+//                                     who runs it (development and tests)
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/systemd_service_manager.h"
+#include "service/controller.h"
+#include "service/install_layout.h"
+#include "service/service_instance.h"
+#include "service/session_launcher.h"
+
+namespace {
+
+// Stop and shutdown arrive as SIGTERM (SIGINT in a terminal); SIGHUP asks for
+// the state again. They are taken by a thread of their own, which plays the
+// part of the service's control handler.
+void StartControlThread(svc::ServiceInstance& instance, sigset_t signals) {
+  std::thread([&instance, signals] {
+    for (;;) {
+      int signal = 0;
+      if (::sigwait(&signals, &signal) != 0) continue;
+      svc::ServiceCtrlHandler(instance,
+                              signal == SIGHUP ? svc::kControlInterrogate : svc::kControlStop);
+    }
+  }).detach();
+}
+
+int RunService(bool foreground) {
+  // Never destroyed: the control thread may still hold it at exit.
+  auto& instance = *new svc::ServiceInstance();
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  // Blocked before any thread starts, so that every thread inherits the mask.
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::atomic<int> reportError{0};
+  if (foreground) {
+    instance.statusSink = [](std::string_view) { return true; };
+    instance.watcherHooks.launch = svc::LaunchAsCurrentUser;
+  } else {
+    instance.statusSink = [&reportError](std::string_view message) {
+      if (platform::NotifyServiceManager(message)) return true;
+      reportError.store(errno != 0 ? errno : ENOTCONN);
+      return false;
+    };
+    instance.watcherHooks.launch = [](const std::string& path) {
+      return svc::LaunchInConsoleSession(path);
+    };
+  }
+  instance.clientPath = install_layout::ClientProgramPath();
+  const std::string clientName = std::filesystem::path(instance.clientPath).filename().string();
+  instance.watcherHooks.isClientRunning = [clientName] { return svc::IsClientRunning(clientName); };
+
+  StartControlThread(instance, signals);
+  svc::ServiceMainProc(instance);
+  if (instance.currentState.load() != svc::kStateRunning &&
+      instance.currentState.load() != svc::kStateStopPending) {
+    // The service manager did not take the service's reports.
+    std::fprintf(stderr, "%s: ", install_layout::kServiceName);
+    std::fprintf(stderr, svc::kMsgDispatchFailed, reportError.load());
+    std::fputc('\n', stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool foreground = argc == 2 && std::strcmp(argv[1], "--foreground") == 0;
+  if (argc > 1 && !foreground) {
+    std::fprintf(stderr, "usage: %s [--foreground]\n", argv[0]);
+    return 2;
+  }
+  if (foreground) return RunService(true);
+  const std::string unit = std::string(install_layout::kServiceName) + ".service";
+  if (svc::IsStartedAsService(unit)) return RunService(false);
+
+  std::error_code ec;
+  if (!std::filesystem::is_directory("/run/systemd/system", ec)) {
+    // No service manager to install into: nothing can be done.
+    return 1;
+  }
+  using platform::SystemdServiceManager;
+  SystemdServiceManager manager(
+      SystemdServiceManager::Scope::kSystem,
+      SystemdServiceManager::DefaultUnitDir(SystemdServiceManager::Scope::kSystem),
+      SystemdServiceManager::RealCommandRunner());
+  return svc::RunOrInstall(manager, svc::TerminalIo());
+}

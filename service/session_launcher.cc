@@ -1,0 +1,284 @@
+#include "service/session_launcher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/process.h"
+#include "platform/systemd_service_manager.h"
+
+extern char** environ;
+
+namespace svc {
+namespace {
+
+std::map<std::string, std::string> Properties(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+// A session id goes on loginctl's command line: never one that reads as an
+// option.
+bool IsSessionId(const std::string& id) {
+  if (id.empty() || id.size() > 64 || !std::isalnum(static_cast<unsigned char>(id[0])))
+    return false;
+  for (char c : id)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+bool ParseUid(const std::string& text, uid_t& uid) {
+  if (text.empty() || text.size() > 10) return false;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  uid = static_cast<uid_t>(value);
+  return true;
+}
+
+std::map<std::string, std::string> EnvironmentOf(const std::string& environText) {
+  std::map<std::string, std::string> values;
+  std::size_t pos = 0;
+  while (pos < environText.size()) {
+    std::size_t end = environText.find('\0', pos);
+    if (end == std::string::npos) end = environText.size();
+    const std::string entry = environText.substr(pos, end - pos);
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0) values[entry.substr(0, eq)] = entry.substr(eq + 1);
+    pos = end + 1;
+  }
+  return values;
+}
+
+// The environment of a process of `session`'s user that has a display: one
+// of the session itself when there is one, else any of the user's.
+std::map<std::string, std::string> SessionProcessEnvironment(const SeatSession& session) {
+  std::map<std::string, std::string> fallback;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return fallback;
+  while (dirent* entry = ::readdir(proc)) {
+    const char* name = entry->d_name;
+    if (*name < '1' || *name > '9') continue;
+    struct stat info {};
+    const std::string dir = std::string("/proc/") + name;
+    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != session.uid) continue;
+    std::ifstream in(dir + "/environ", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto env = EnvironmentOf(text);
+    if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) continue;
+    if (env["XDG_SESSION_ID"] == session.id) {
+      ::closedir(proc);
+      return env;
+    }
+    if (fallback.empty()) fallback = std::move(env);
+  }
+  ::closedir(proc);
+  return fallback;
+}
+
+std::map<std::string, std::string> OwnEnvironment() {
+  std::map<std::string, std::string> values;
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq && eq != *e) values[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+  }
+  return values;
+}
+
+// Forks twice so that the program is adopted by init; the grandchild takes
+// the user's identity and runs `path`. Everything it needs is prepared before
+// the fork: after it only async-signal-safe calls are made.
+bool SpawnAs(const std::string& path, uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+             const std::string& workDir, const std::vector<std::string>& env) {
+  std::string pathCopy = path;
+  char* argv[] = {pathCopy.data(), nullptr};
+  std::vector<std::string> envCopy = env;
+  std::vector<char*> envp;
+  for (auto& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int errorPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(errorPipe[0]);
+    ::close(errorPipe[1]);
+    return false;
+  }
+  if (child == 0) {
+    ::close(errorPipe[0]);
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      int error = 0;
+      if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 ||
+          ::setuid(uid) != 0) {
+        error = errno;
+      } else {
+        if (::chdir(workDir.c_str()) != 0) (void)!::chdir("/");
+        ::execve(argv[0], argv, envp.data());
+        error = errno;
+      }
+      (void)!::write(errorPipe[1], &error, sizeof error);
+      ::_exit(127);
+    }
+    if (grandchild < 0) {
+      const int error = errno;
+      (void)!::write(errorPipe[1], &error, sizeof error);
+    }
+    ::_exit(0);
+  }
+  ::close(errorPipe[1]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(errorPipe[0]);
+  return n == 0;
+}
+
+}  // namespace
+
+std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run) {
+  std::string seatText;
+  if (run({"loginctl", "show-seat", "seat0", "--property=ActiveSession"}, &seatText) != 0)
+    return std::nullopt;
+  const std::string id = Properties(seatText)["ActiveSession"];
+  if (!IsSessionId(id)) return std::nullopt;
+  std::string sessionText;
+  if (run({"loginctl", "show-session", id, "--property=Name", "--property=User", "--property=Type",
+           "--property=Display", "--property=Class", "--property=State"},
+          &sessionText) != 0)
+    return std::nullopt;
+  auto values = Properties(sessionText);
+  SeatSession session;
+  session.id = id;
+  session.user = values["Name"];
+  session.type = values["Type"];
+  session.display = values["Display"];
+  if (!ParseUid(values["User"], session.uid) || session.user.empty()) return std::nullopt;
+  // The greeter's session and text consoles have no desktop of a user.
+  if (values["Class"] != "user") return std::nullopt;
+  if (session.type != "x11" && session.type != "wayland") return std::nullopt;
+  if (values.contains("State") && values["State"] != "active") return std::nullopt;
+  return session;
+}
+
+std::vector<std::string> ClientEnvironment(
+    const SeatSession& session, const std::string& home, const std::string& shell,
+    const std::map<std::string, std::string>& sessionProcessEnv,
+    const std::map<std::string, std::string>& inherited) {
+  std::map<std::string, std::string> env;
+  const std::string runtimeDir = "/run/user/" + std::to_string(session.uid);
+  env["HOME"] = home;
+  env["USER"] = session.user;
+  env["LOGNAME"] = session.user;
+  env["SHELL"] = shell.empty() ? "/bin/sh" : shell;
+  env["PATH"] = "/usr/local/bin:/usr/bin:/bin";
+  env["XDG_RUNTIME_DIR"] = runtimeDir;
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + runtimeDir + "/bus";
+  env["XDG_SESSION_ID"] = session.id;
+  env["XDG_SESSION_TYPE"] = session.type;
+  env["XDG_SEAT"] = "seat0";
+  if (!session.display.empty()) env["DISPLAY"] = session.display;
+  static const char* const kFromSession[] = {"DISPLAY",
+                                             "WAYLAND_DISPLAY",
+                                             "XAUTHORITY",
+                                             "DBUS_SESSION_BUS_ADDRESS",
+                                             "XDG_CURRENT_DESKTOP",
+                                             "XDG_DATA_DIRS",
+                                             "LANG",
+                                             "LANGUAGE",
+                                             "LC_ALL",
+                                             "LC_MESSAGES",
+                                             "LC_CTYPE"};
+  for (const char* key : kFromSession) {
+    auto it = sessionProcessEnv.find(key);
+    if (it != sessionProcessEnv.end() && !it->second.empty()) env[key] = it->second;
+  }
+  if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) return {};
+  for (const auto& [key, value] : inherited) {
+    if (key.starts_with("DRIVESIM_") || key.starts_with("ORLU_") || key.starts_with("ORLUSSD_"))
+      env[key] = value;
+  }
+  std::vector<std::string> out;
+  for (const auto& [key, value] : env) out.push_back(key + "=" + value);
+  return out;
+}
+
+bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run) {
+  const auto session = FindActiveSeatSession(run);
+  if (!session) return false;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(session->uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+    return false;
+  const std::string home = pw.pw_dir ? pw.pw_dir : "/";
+  const std::string shell = pw.pw_shell ? pw.pw_shell : "";
+  const gid_t gid = pw.pw_gid;
+  int groupCount = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(groupCount));
+  if (::getgrouplist(pw.pw_name, gid, groups.data(), &groupCount) < 0) {
+    groups.resize(static_cast<std::size_t>(groupCount));
+    if (::getgrouplist(pw.pw_name, gid, groups.data(), &groupCount) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(groupCount));
+  const auto env = ClientEnvironment(*session, home, shell, SessionProcessEnvironment(*session),
+                                     OwnEnvironment());
+  if (env.empty()) return false;
+  return SpawnAs(path, session->uid, gid, groups, home, env);
+}
+
+bool LaunchInConsoleSession(const std::string& path) {
+  return LaunchInConsoleSession(path, platform::SystemdServiceManager::RealCommandRunner());
+}
+
+bool LaunchAsCurrentUser(const std::string& path) { return platform::StartProcess(path); }
+
+bool IsClientRunning(const std::string& name) { return platform::IsProcessRunning(name); }
+
+bool IsStartedAsService(const char* invocationId, const std::string& cgroupText,
+                        const std::string& unitName) {
+  if (invocationId == nullptr || *invocationId == '\0') return false;
+  std::istringstream lines(cgroupText);
+  for (std::string line; std::getline(lines, line);) {
+    // "hierarchy:controllers:path"; the unit is the path's last component.
+    const auto colon = line.find(':', line.find(':') + 1);
+    if (colon == std::string::npos) continue;
+    const std::string cgroupPath = line.substr(colon + 1);
+    const auto slash = cgroupPath.rfind('/');
+    if (slash != std::string::npos && cgroupPath.substr(slash + 1) == unitName) return true;
+  }
+  return false;
+}
+
+bool IsStartedAsService(const std::string& unitName) {
+  std::ifstream in("/proc/self/cgroup");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return IsStartedAsService(std::getenv("INVOCATION_ID"), text, unitName);
+}
+
+}  // namespace svc

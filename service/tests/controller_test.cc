@@ -1,0 +1,191 @@
+// The controller against the systemd service manager, with a stand-in for
+// systemctl on PATH that records its calls and answers with a scripted state;
+// and how the program tells the service's role from its start.
+#include "service/controller.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/systemd_service_manager.h"
+#include "platform/tests/test_dir.h"
+#include "service/session_launcher.h"
+
+namespace {
+
+using platform::SystemdServiceManager;
+using platform::testing::ReadFile;
+using platform::testing::TempDir;
+using platform::testing::WriteFile;
+
+constexpr char kOwnPath[] = "/opt/KrypDisk/ORLU SSD/service/ORLUSSDServer";
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    std::filesystem::create_directories(dir_ / "bin");
+    WriteFile(dir_ / "bin/systemctl",
+              "#!/bin/sh\n"
+              "d='" +
+                  dir_.path() +
+                  "'\n"
+                  "echo \"$*\" >> \"$d/calls\"\n"
+                  "case \"$1\" in\n"
+                  "  show) cat \"$d/state\" ;;\n"
+                  "  start) [ -e \"$d/fail-start\" ] && exit 1 ;;\n"
+                  "esac\n"
+                  "exit 0\n");
+    ::chmod((dir_ / "bin/systemctl").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    ::setenv("PATH", (dir_ / "bin:" + savedPath_).c_str(), 1);
+
+    io_.say = [this](const std::string& m) { messages.push_back(m); };
+    io_.ask = [this](const std::string& q) {
+      questions.push_back(q);
+      return answerYes;
+    };
+    io_.ownPath = [this] { return ownPath; };
+  }
+  void TearDown() override { ::setenv("PATH", savedPath_.c_str(), 1); }
+
+  void SetState(const std::string& load, const std::string& active) {
+    WriteFile(dir_ / "state", "LoadState=" + load + "\nActiveState=" + active + "\n");
+  }
+  void FailStart() { WriteFile(dir_ / "fail-start", ""); }
+
+  int Run() {
+    SystemdServiceManager manager(SystemdServiceManager::Scope::kSystem, dir_ / "units",
+                                  SystemdServiceManager::RealCommandRunner());
+    return svc::RunOrInstall(manager, io_);
+  }
+
+  // The stand-in's calls other than the state queries.
+  std::vector<std::string> Actions() const {
+    std::vector<std::string> actions;
+    std::istringstream lines(ReadFile(dir_ / "calls"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("show", 0) != 0) actions.push_back(line);
+    return actions;
+  }
+  std::string UnitFile() const { return ReadFile(dir_ / "units/ORLUSSDServer.service"); }
+
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  bool answerYes = false;
+  std::string ownPath = kOwnPath;
+
+ private:
+  TempDir dir_;
+  std::string savedPath_;
+  svc::ControllerIo io_;
+};
+
+TEST_F(ControllerTest, InstallsAndStartsAServiceThatIsNotThere) {
+  SetState("not-found", "inactive");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Actions(), (std::vector<std::string>{"daemon-reload", "enable ORLUSSDServer.service",
+                                                 "start --no-block ORLUSSDServer.service"}));
+  const std::string unit = UnitFile();
+  EXPECT_NE(unit.find(std::string("Description=") + svc::kServiceDescription), std::string::npos);
+  EXPECT_NE(unit.find("ExecStart=\"/opt/KrypDisk/ORLU SSD/service/ORLUSSDServer\""),
+            std::string::npos);
+  EXPECT_NE(unit.find("WantedBy=multi-user.target"), std::string::npos);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(questions.empty());
+}
+
+struct StateCase {
+  const char* name;
+  const char* activeState;
+  bool answerYes;
+  std::vector<std::string> actions;
+  bool asks;
+};
+
+class ControllerStateTest : public ControllerTest,
+                            public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(ControllerStateTest, ActsOnTheServiceState) {
+  const StateCase& c = GetParam();
+  SetState("loaded", c.activeState);
+  answerYes = c.answerYes;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Actions(), c.actions);
+  EXPECT_EQ(questions,
+            c.asks ? std::vector<std::string>{svc::kMsgAskStop} : std::vector<std::string>{});
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(UnitFile(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ControllerStateTest,
+    ::testing::Values(
+        StateCase{"StoppedIsStarted",
+                  "inactive",
+                  false,
+                  {"start --no-block ORLUSSDServer.service"},
+                  false},
+        StateCase{
+            "FailedIsStarted", "failed", false, {"start --no-block ORLUSSDServer.service"}, false},
+        StateCase{"RunningIsLeftAloneSilently", "active", true, {}, false},
+        StateCase{"StoppingIsStoppedOnYes",
+                  "deactivating",
+                  true,
+                  {"stop --no-block ORLUSSDServer.service"},
+                  true},
+        StateCase{"StartingIsLeftOnNo", "activating", false, {}, true}),
+    [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+TEST_F(ControllerTest, FailedStartIsSaidAndReported) {
+  SetState("loaded", "inactive");
+  FailStart();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{svc::kMsgStartFailed});
+}
+
+TEST_F(ControllerTest, WithoutItsOwnPathNothingIsInstalled) {
+  SetState("not-found", "inactive");
+  ownPath.clear();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(messages, std::vector<std::string>{svc::kMsgNoOwnPath});
+  EXPECT_TRUE(Actions().empty());
+  EXPECT_EQ(UnitFile(), "");
+}
+
+struct RoleCase {
+  const char* name;
+  const char* invocationId;
+  const char* cgroup;
+  bool service;
+};
+
+class RoleTest : public ::testing::TestWithParam<RoleCase> {};
+
+TEST_P(RoleTest, ServiceOnlyWhenSystemdStartedItsOwnUnit) {
+  EXPECT_EQ(
+      svc::IsStartedAsService(GetParam().invocationId, GetParam().cgroup, "ORLUSSDServer.service"),
+      GetParam().service);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, RoleTest,
+    ::testing::Values(
+        RoleCase{"UnitOnUnifiedHierarchy", "4f1c", "0::/system.slice/ORLUSSDServer.service\n",
+                 true},
+        RoleCase{"UnitOnLegacyHierarchy", "4f1c",
+                 "12:cpu:/\n1:name=systemd:/system.slice/ORLUSSDServer.service\n", true},
+        RoleCase{"AdministratorsShell", nullptr, "0::/user.slice/user-0.slice/session-3.scope\n",
+                 false},
+        RoleCase{"AnotherUnit", "4f1c", "0::/system.slice/cron.service\n", false},
+        RoleCase{"UnitNameInOtherCase", "4f1c", "0::/system.slice/orlussdserver.service\n", false},
+        RoleCase{"OwnCgroupWithoutInvocation", "", "0::/system.slice/ORLUSSDServer.service\n",
+                 false}),
+    [](const ::testing::TestParamInfo<RoleCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "service/watcher.h"
+
+#include <cstdio>
+
+#include "common/bridge/drive_record.h"
+
+namespace svc {
+
+Watcher::Watcher(BridgeApi& bridge, WatcherHooks hooks, std::string clientPath)
+    : bridge_(bridge), hooks_(std::move(hooks)), clientPath_(std::move(clientPath)) {}
+
+void Watcher::Tick() {
+  bridge_.ListProductDrives(drives_);
+  if (drives_.empty()) {
+    clientLaunched_ = 0;
+    return;
+  }
+  for (const DriveRecord& drive : drives_) {
+    if (bridge_.GetDriveSecurityState(drive.index) != kSecurityLocked) continue;
+    // Only the first locked drive counts in a tick.
+    if (hooks_.isClientRunning()) return;
+    if (clientLaunched_ != 0) return;
+    hooks_.clock->SleepFor(platform::Clock::Duration(kLaunchDelayMs));
+    const bool started = hooks_.launch(clientPath_);
+    std::fprintf(stderr, started ? "ORLUSSDServer: client started\n"
+                                 : "ORLUSSDServer: the client could not be started\n");
+    if (started) clientLaunched_ = 1;
+    return;
+  }
+}
+
+}  // namespace svc
