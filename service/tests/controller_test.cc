@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,7 @@ struct StateCase {
   std::vector<std::string> actions;
   bool asks;
 };
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerStateTest : public ControllerTest,
                             public ::testing::WithParamInterface<StateCase> {};
@@ -164,6 +166,7 @@ struct RoleCase {
   const char* cgroup;
   bool service;
 };
+void PrintTo(const RoleCase& c, std::ostream* os) { *os << c.name; }
 
 class RoleTest : public ::testing::TestWithParam<RoleCase> {};
 

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct SessionCase {
   int status;
   bool found;
 };
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
 
 class SeatSessionTest : public ::testing::TestWithParam<SessionCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,7 @@ struct NoLaunchCase {
   const char* name;
   const char* attachOptions;
 };
+void PrintTo(const NoLaunchCase& c, std::ostream* os) { *os << c.name; }
 
 class WatcherNoLaunchTest : public WatcherTest,
                             public ::testing::WithParamInterface<NoLaunchCase> {};

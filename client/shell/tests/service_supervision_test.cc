@@ -1,0 +1,148 @@
+// The client's care for the service, on the real window: a running service is
+// left alone, a present one is offered, a missing one is copied in first.
+#include "client/shell/service_supervision.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/shell/tests/main_window_fixture.h"
+#include "platform/tests/eventually.h"
+
+namespace shell::testing {
+namespace {
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << "x";
+}
+
+class ServiceSupervisionTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    char pattern[] = "/tmp/orlu-supervision-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    supervision_.active = true;
+    supervision_.installRoot = dir_ + "/installed";
+    supervision_.copySource = dir_ + "/unpacked";
+    // A name no other process has; a test may start one under it.
+    supervision_.processName = "OrluSvc" + std::to_string(::getpid());
+    supervision_.launch = [this](const std::string& program) {
+      launches.push_back(program);
+      return true;
+    };
+    SetServiceSupervisionForTesting(&supervision_);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    SetServiceSupervisionForTesting(nullptr);
+    if (runner_ > 0) {
+      ::kill(runner_, SIGKILL);
+      ::waitpid(runner_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  // Starts a process whose program file is named `name`.
+  void RunProcessNamed(const std::string& name) {
+    fs::copy_file("/bin/sleep", dir_ + "/" + name);
+    runner_ = ::fork();
+    if (runner_ == 0) {
+      const std::string path = dir_ + "/" + name;
+      ::execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_TRUE(platform::test_support::Eventually([&] { return IsServiceRunning(name) == 1; }));
+  }
+
+  // Opening the window with a drive attached checks the service; `answer` is
+  // the pop-up's button, or null when no pop-up is expected.
+  void OpenAnswering(const char16_t* answer) {
+    sim().Attach("--password abcd --letter E");
+    if (answer) ui().OnNextModal([answer](toolkit::testing::UiDriver& d) { d.Click(answer); });
+    Open();
+  }
+
+  std::string Installed(const std::string& rel) const {
+    return supervision_.installRoot + "/" + rel;
+  }
+  std::string Unpacked(const std::string& rel) const { return supervision_.copySource + "/" + rel; }
+
+  ServiceSupervision supervision_;
+  std::vector<std::string> launches;
+
+ private:
+  std::string dir_;
+  pid_t runner_ = -1;
+};
+
+TEST_F(ServiceSupervisionTest, RunningServiceTouchesNothingAndAsksNothing) {
+  Touch(Unpacked("service/ORLUSSDServer"));
+  RunProcessNamed(supervision_.processName);
+  OpenAnswering(nullptr);
+  ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  EXPECT_TRUE(ui().ModalLog().empty());
+  EXPECT_FALSE(fs::exists(Installed("")));
+  EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(ServiceSupervisionTest, PresentProgramIsOfferedAndRunOnlyOnConfirm) {
+  Touch(Installed("service/ORLUSSDServer"));
+  Touch(Unpacked("app/ORLUSSD"));
+  OpenAnswering(u"btn_pop_canel");
+  EXPECT_EQ(ui().ModalLog().size(), 1u);
+  EXPECT_TRUE(launches.empty());
+  EXPECT_FALSE(fs::exists(Installed("app/ORLUSSD")));  // nothing copied
+
+  // The question comes again at the next check.
+  ui().OnNextModal([](toolkit::testing::UiDriver& d) { d.Click(u"btn_pop_ok"); });
+  window().CheckService();
+  EXPECT_EQ(launches, std::vector<std::string>{Installed("service/ORLUSSDServer")});
+  EXPECT_EQ(ui().UnexpectedModals(), 0);
+}
+
+TEST_F(ServiceSupervisionTest, MissingProgramIsCopiedInBeforeTheQuestion) {
+  Touch(Unpacked("app/ORLUSSD"));
+  Touch(Unpacked("service/ORLUSSDServer"));
+  Touch(Unpacked("app/language/English.ini"));
+  OpenAnswering(u"btn_pop_canel");
+  EXPECT_EQ(ui().ModalLog().size(), 1u);
+  EXPECT_TRUE(fs::exists(Installed("service/ORLUSSDServer")));
+  EXPECT_TRUE(fs::exists(Installed("app/language/English.ini")));
+  EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(ServiceSupervisionTest, ProcessNameDifferingOnlyInCaseIsNotTheService) {
+  Touch(Installed("service/ORLUSSDServer"));
+  std::string lower = supervision_.processName;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  RunProcessNamed(lower);
+  OpenAnswering(u"btn_pop_ok");
+  EXPECT_EQ(launches.size(), 1u);
+}
+
+TEST_F(ServiceSupervisionTest, NeverCopiesAFolderIntoItself) {
+  supervision_.installRoot = Unpacked("nested/root");
+  Touch(Unpacked("app/ORLUSSD"));
+  EXPECT_EQ(EnsureServiceFiles(supervision_), 0);
+  EXPECT_FALSE(fs::exists(Unpacked("nested/root/app")));
+  supervision_.installRoot = supervision_.copySource;
+  EXPECT_EQ(EnsureServiceFiles(supervision_), 0);
+}
+
+TEST(ServiceSupervisionDefaultTest, ClientOutsideAnInstallationLeavesTheServiceAlone) {
+  // Test programs lie in the build tree, as a client run from there does.
+  EXPECT_FALSE(DefaultServiceSupervision().active);
+}
+
+}  // namespace
+}  // namespace shell::testing
