@@ -36,9 +36,3 @@ void CMainWnd::OnFingerprintRowClick(ui::TNotifyUI&) { NotYetAvailable("OnFinger
 void CMainWnd::RenameSelectedFingerprints() {}
 void CMainWnd::OnFingerprintVerifyEvent(ui::WPARAM, ui::LPARAM) {}
 void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM, ui::LPARAM) {}
-void CMainWnd::ShowMoreMenu(ui::POINT) { NotYetAvailable("ShowMoreMenu"); }
-void CMainWnd::OnMoreMenuClick(const ui::CDuiString&) { NotYetAvailable("OnMoreMenuClick"); }
-void CMainWnd::OpenInformationLink(const ui::CDuiString&) {
-  NotYetAvailable("OpenInformationLink");
-}
-void CMainWnd::StartInstallerDownload() { NotYetAvailable("StartInstallerDownload"); }

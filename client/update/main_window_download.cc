@@ -1,0 +1,198 @@
+// The installer download from the version page: the folder, the thread, the
+// progress bar and the end of it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "client/drive/client_messages.h"
+#include "client/shell/trace.h"
+#include "client/update/installer_download.h"
+#include "client/update/main_window_update.h"
+#include "client/update/update_check.h"
+#include "platform/message_loop.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+extern char** environ;
+
+namespace update {
+namespace {
+
+std::mutex g_pickerMutex;
+FolderPicker g_picker;
+
+// The path of `program` in PATH, or "".
+std::string FindInPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string dirs = path;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// Runs `argv` and returns what it printed when it ended with status 0.
+bool RunForOutput(const std::vector<std::string>& argv, std::string* output) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return false;
+  }
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The user's download folder: XDG_DOWNLOAD_DIR of user-dirs.dirs, else
+// ~/Downloads when it exists, else the home folder.
+std::string UserDownloadFolder() {
+  const char* homeEnv = std::getenv("HOME");
+  const std::string home = homeEnv ? homeEnv : "";
+  const char* configEnv = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = configEnv && *configEnv ? configEnv : home + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string key = "XDG_DOWNLOAD_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (std::filesystem::is_directory(value)) return value;
+  }
+  if (!home.empty() && std::filesystem::is_directory(home + "/Downloads")) {
+    return home + "/Downloads";
+  }
+  return home;
+}
+
+// The desktop's folder picker where there is one; else the user's download
+// folder once the user agrees to it.
+std::string DesktopFolderPicker(CMainWnd& window) {
+  std::string chosen;
+  if (std::string zenity = FindInPath("zenity"); !zenity.empty()) {
+    if (!RunForOutput({zenity, "--file-selection", "--directory"}, &chosen)) return {};
+  } else if (std::string kdialog = FindInPath("kdialog"); !kdialog.empty()) {
+    if (!RunForOutput({kdialog, "--getexistingdirectory", UserDownloadFolder()}, &chosen)) {
+      return {};
+    }
+  } else {
+    const std::string folder = UserDownloadFolder();
+    if (folder.empty()) return {};
+    const ui::CDuiString text(platform::Utf8ToUtf16(folder));
+    return window.ShowPopMessage(text, 0, CMainWnd::Text("Version_Download")) == 1 ? folder : "";
+  }
+  while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
+  return std::filesystem::is_directory(chosen) ? chosen : "";
+}
+
+void SetDownloadControls(CMainWnd& window, bool downloading) {
+  if (auto* button = window.manager().FindControl(u"Btn_Download"))
+    button->SetVisible(!downloading);
+  if (auto* bar = window.manager().FindControl<ui::CProgressUI>(u"progress_download")) {
+    bar->SetVisible(downloading);
+    if (downloading) bar->SetValue(0);
+  }
+}
+
+}  // namespace
+
+int CheckUpdate(CMainWnd& window) {
+  const int result = CheckUpdateForWindow(window.GetHWND());
+  SyncUpdateFields(window);
+  return result;
+}
+
+void SyncUpdateFields(CMainWnd& window) {
+  const UpdateFindings found = UpdateStoreFor(window.GetHWND())->Snapshot();
+  window.m_wstrDownloadUrl = found.downloadUrl;
+  window.m_strDownloadMd5 = found.md5;
+  window.m_nNewVersion = found.newVersion;
+  window.m_strNewVersion = found.newVersionText;
+}
+
+void SetFolderPicker(FolderPicker picker) {
+  std::lock_guard<std::mutex> lock(g_pickerMutex);
+  g_picker = std::move(picker);
+}
+
+int ChooseDownloadFolder(CMainWnd& window) {
+  window.m_strDownloadDir.clear();
+  FolderPicker picker;
+  {
+    std::lock_guard<std::mutex> lock(g_pickerMutex);
+    picker = g_picker;
+  }
+  window.m_strDownloadDir = picker ? picker(window) : DesktopFolderPicker(window);
+  return window.m_strDownloadDir.empty() ? 0 : 1;
+}
+
+void DownloadProgressToWindow(int /*code*/, int percent, std::intptr_t user) {
+  platform::SendMessage(static_cast<platform::HWND>(user), WM_DOWNLOAD_PROGRESS,
+                        static_cast<ui::WPARAM>(percent), 0);
+}
+
+void OnInstallerDownloadFinished(CMainWnd& window, ui::WPARAM saved, ui::LPARAM heldOff) {
+  SyncUpdateFields(window);
+  // The count of seconds without a drive starts afresh, and only when there
+  // is still no drive.
+  if (heldOff && window.records().empty()) window.shared().noDrive.store(1);
+  shell::TraceLine(saved ? "download saved" : "download failed");
+  if (!saved) window.ShowPopMessage(CMainWnd::Text("Version_Download_Err_pwd"), 0);
+  SetDownloadControls(window, false);
+}
+
+}  // namespace update
+
+void CMainWnd::StartInstallerDownload() {
+  if (!update::ChooseDownloadFolder(*this)) return;
+  update::SetDownloadControls(*this, true);
+  // No auto-exit while the download runs.
+  const bool heldOff = shared().noDrive.exchange(0) == 1;
+
+  update::DownloadJob job;
+  job.config = update::LoadUpdateConfig();
+  job.folder = m_strDownloadDir;
+  job.progress = &update::DownloadProgressToWindow;
+  job.user = static_cast<std::intptr_t>(GetHWND());
+  std::shared_ptr<WindowSharedState> shared = sharedPtr();
+  std::shared_ptr<update::UpdateStore> store = update::UpdateStoreFor(GetHWND());
+  const platform::HWND window = GetHWND();
+  const bool started = platform::StartThread([job, shared, store, window, heldOff]() mutable {
+    // The window going away stops the download; the shared state outlives it.
+    job.cancel = &shared->closed;
+    const update::DownloadOutcome outcome = update::DownloadInstaller(job, *store);
+    platform::PostMessage(window, WM_DOWNLOAD_FINISHED,
+                          outcome == update::DownloadOutcome::kSaved ? 1 : 0, heldOff ? 1 : 0);
+  });
+  if (!started) update::OnInstallerDownloadFinished(*this, 0, heldOff ? 1 : 0);
+}
