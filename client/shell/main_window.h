@@ -145,6 +145,8 @@ class CMainWnd : public ui::WindowImplBase {
   void StartEraseAndFormatFlow();
   void SafeRemoval();
   void OnLoginReply(bool ok, ui::WPARAM tag);
+  // WM_PASSWORD_WORKER from the set- and remove-password workers.
+  void OnPasswordWorkerEvent(ui::WPARAM event);
   void StartFingerprintEnrolment();
   void CancelFingerprintEnrolment();
   void RebuildFingerprintRows();

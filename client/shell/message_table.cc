@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/drive/client_messages.h"
+#include "client/security/security_messages.h"
 #include "client/shell/main_window.h"
 #include "client/shell/trace.h"
 #include "common/bridge/bridge_api.h"
@@ -38,6 +39,8 @@ const char* MessageName(ui::UINT msg) {
       return "WM_AUTO_EXIT";
     case WM_SHOW_REQUEST:
       return "WM_SHOW_REQUEST";
+    case WM_PASSWORD_WORKER:
+      return "WM_PASSWORD_WORKER";
     default:
       return nullptr;
   }
@@ -110,6 +113,10 @@ ui::LRESULT CMainWnd::OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARA
       break;
     case WM_SHOW_REQUEST:
       ShowWindow(true, true);
+      handled = true;
+      break;
+    case WM_PASSWORD_WORKER:
+      OnPasswordWorkerEvent(wParam);
       handled = true;
       break;
   }

@@ -13,22 +13,6 @@ void NotYetAvailable(const char* entry) { shell::TraceLine(std::string("unavaila
 
 }  // namespace
 
-void CMainWnd::UnlockWithPassword() { NotYetAvailable("UnlockWithPassword"); }
-void CMainWnd::UnlockWithPasswordFromFingerprintPage() {
-  NotYetAvailable("UnlockWithPasswordFromFingerprintPage");
-}
-void CMainWnd::UpdatePasswordEdits() {}
-void CMainWnd::MovePasswordFocus() {}
-void CMainWnd::ConfirmSetPassword() { NotYetAvailable("ConfirmSetPassword"); }
-void CMainWnd::ConfirmChangePassword() { NotYetAvailable("ConfirmChangePassword"); }
-void CMainWnd::ConfirmRemovePassword() { NotYetAvailable("ConfirmRemovePassword"); }
-void CMainWnd::ConfirmCheckPassword() { NotYetAvailable("ConfirmCheckPassword"); }
-void CMainWnd::OpenSecuritySettings() { NotYetAvailable("OpenSecuritySettings"); }
-void CMainWnd::OpenPasswordPage() { NotYetAvailable("OpenPasswordPage"); }
-void CMainWnd::RefreshSecuritySwitches() {}
-void CMainWnd::StartEraseAndFormatFlow() { NotYetAvailable("StartEraseAndFormatFlow"); }
-void CMainWnd::SafeRemoval() { NotYetAvailable("SafeRemoval"); }
-void CMainWnd::OnLoginReply(bool, ui::WPARAM) { NotYetAvailable("OnLoginReply"); }
 void CMainWnd::StartFingerprintEnrolment() { NotYetAvailable("StartFingerprintEnrolment"); }
 void CMainWnd::CancelFingerprintEnrolment() { NotYetAvailable("CancelFingerprintEnrolment"); }
 void CMainWnd::RebuildFingerprintRows() {}

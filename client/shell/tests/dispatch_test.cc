@@ -136,35 +136,38 @@ TEST_F(DispatchTest, ShowPasswordBoxesUnmaskTheirEdits) {
 }
 
 TEST_F(DispatchTest, EnterRunsThePagesActionOnceAndOnlyWithItsButtonEnabled) {
-  sim().Attach("--password abcd1234 --letter E");
+  const int id = sim().Attach("--password abcd1234 --letter E");
   Open();
   ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
   ASSERT_TRUE(ui().Click(u"login_edit"));
   ui().Type(u"abcd1234");
-  ClearTrace();
 
-  // The page opens with its button disabled: Enter does nothing.
+  // The button is off: Enter does nothing.
   ui().Find(u"login_btn")->SetEnabled(false);
   ui().Key(platform::VK_RETURN);
-  EXPECT_EQ(Count("unavailable UnlockWithPassword"), 0);
+  EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  EXPECT_EQ(ui().Text(u"login_edit"), u"abcd1234");
 
-  // Enabled: one Enter, one unlock (the key-down and its typed character).
+  // On: one Enter, one unlock (the key-down and its typed character).
   ui().Find(u"login_btn")->SetEnabled(true);
   ui().Key(platform::VK_RETURN);
-  EXPECT_EQ(Count("unavailable UnlockWithPassword"), 1);
+  ASSERT_TRUE(RunUntil([&] { return window().CurrentPage() == PAGE_WAIT; }));
+  EXPECT_EQ(sim().Drive(id)["calls"]["AP_Login"].asInt(), 1);
   // The password never reaches the trace.
   for (const std::string& line : Trace()) EXPECT_EQ(line.find("abcd1234"), std::string::npos);
+  ASSERT_TRUE(
+      drivesim::testing::DriveSim::WaitUntil([&] { return sim().Drive(id)["present"].asBool(); }));
 }
 
 TEST_F(DispatchTest, TabNeverReachesAControl) {
-  sim().Attach("--letter E");
+  sim().Attach("--password abcd1234 --unlocked --letter E");
   Open();
-  window().ShowPage(PAGE_SET_PWD);
-  ASSERT_TRUE(ui().Click(u"add_first_edit"));
+  window().ShowPage(PAGE_REMOVE_PWD);
+  ASSERT_TRUE(ui().Click(u"delete_edit"));
   ui::CControlUI* focused = ui().Focus();
   ui().Key(platform::VK_TAB);
-  // The password pages move the focus themselves; the toolkit's own Tab
-  // order never runs.
+  // Only the pages with several password edits move the focus, and they do
+  // it themselves; the toolkit's own Tab order never runs.
   EXPECT_EQ(ui().Focus(), focused);
 }
 

@@ -20,7 +20,7 @@
 namespace {
 
 // Every key the client looks up in section "Fields".
-constexpr std::array<std::string_view, 110> kClientKeys = {
+constexpr std::array<std::string_view, 112> kClientKeys = {
     // Window and home page.
     "AppName_pwd", "Home_Btn_Setting", "Home_CapacityFree", "Home_CapacityUsed",
     "Home_ProductName_pwd",
@@ -34,6 +34,7 @@ constexpr std::array<std::string_view, 110> kClientKeys = {
     // Passwords.
     "Pwd_Add_Placeholder_RePwd", "Pwd_Add_Title", "Pwd_Check_Title", "Pwd_Close_Content",
     "Pwd_Close_Title", "Pwd_Err_NoSame", "Pwd_Err_PwdErr", "Pwd_Err_Rule",
+    "Pwd_Err_DriveRefused", "Pwd_Err_HintHasPassword",
     "Pwd_Modify_Placeholder_NewPwd", "Pwd_Modify_Placeholder_OldPwd",
     "Pwd_Modify_Placeholder_ReNewPwd", "Pwd_Modify_Success", "Pwd_Modify_Title",
     "Pwd_Placeholder_Hint", "Pwd_Placeholder_Pwd",

@@ -252,6 +252,8 @@ TEST_F(TextFitTest, PopupMessagesFitEveryLanguage) {
       {"OtherAlert_FailedRemoveInUse", nullptr},
       {"Format_Faild", nullptr},
       {"Pwd_Modify_Success", nullptr},
+      {"Pwd_Err_DriveRefused", nullptr},
+      {"Pwd_Err_HintHasPassword", nullptr},
       {"Version_Download_Err_pwd", nullptr},
       {"Fp_List_AlertErrFpCountOverflow", nullptr},
       {"Fp_List_AlertSameName", nullptr},
