@@ -17,9 +17,11 @@ void Watcher::Tick() {
   }
   for (const DriveRecord& drive : drives_) {
     if (bridge_.GetDriveSecurityState(drive.index) != kSecurityLocked) continue;
-    // Only the first locked drive counts in a tick.
-    if (hooks_.isClientRunning()) return;
+    // Only the first locked drive counts in a tick. Either test ends the
+    // tick; the flag goes first because it costs nothing, while looking for
+    // the client walks the process table.
     if (clientLaunched_ != 0) return;
+    if (hooks_.isClientRunning()) return;
     hooks_.clock->SleepFor(platform::Clock::Duration(kLaunchDelayMs));
     const bool started = hooks_.launch(clientPath_);
     std::fprintf(stderr, started ? "ORLUSSDServer: client started\n"
