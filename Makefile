@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan test-tsan demo bench format clean
+.PHONY: all deps build test test-asan test-tsan demo bench package format clean
 
 all: build
 
@@ -33,6 +33,10 @@ demo: build
 
 bench: build
 	scripts/run-bench.sh build
+
+# Debian packages (orlussd, orlussd-emulator) in build/packages.
+package: build
+	cd build && cpack -G DEB
 
 format:
 	find . -path ./build\* -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i

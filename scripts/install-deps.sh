@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev librsvg2-bin imagemagick fonts-inter fonts-noto-cjk
   xvfb xauth xdotool hyperfine
+  dpkg-dev fakeroot file lintian
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
