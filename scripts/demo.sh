@@ -20,3 +20,10 @@ GALLERY_DIR="$BUILD_DIR/demo-pages"
 if "$BUILD_DIR/bin/skin-gallery" --lang English.ini --out "$GALLERY_DIR" >/dev/null; then
   echo "The client's pages are drawn in $GALLERY_DIR (the unlock page: page-05-normal.png)."
 fi
+
+echo
+echo "To have the client open by itself when a locked drive is attached, run the"
+echo "service's watcher in another terminal:"
+echo "  $BUILD_DIR/bin/ORLUSSDServer --foreground"
+echo "then plug the demo drive out and in again:"
+echo "  $DRIVESIM detach && $DRIVESIM attach 1"
