@@ -1,0 +1,225 @@
+// The security settings pages, the forgotten-password erase and format, and
+// safe removal; with two drives attached, every flow acts on the one shown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "client/security/tests/security_fixture.h"
+#include "common/bridge/bridge_api.h"
+
+namespace security::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Driver = toolkit::testing::UiDriver;
+
+void ConfirmPopup(Driver& d) { d.Click(u"btn_pop_ok1"); }
+
+// Waits of the erase worker that pass at once (a millisecond each), for the
+// drive that never comes back. Used from the worker's thread only.
+class QuickClock final : public platform::Clock {
+ public:
+  TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+  void SleepFor(Duration) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+};
+
+class SettingsAndEraseTest : public SecurityFlowTest {
+ protected:
+  void TearDown() override {
+    // A detached worker of this test must be done with the bridge first.
+    EXPECT_TRUE(RunUntil([&] { return bridge().formatBusy.load() == 0; }));
+    SecurityFlowTest::TearDown();
+  }
+  static void PutFile(const Json::Value& drive, const std::string& name) {
+    std::ofstream(drive["volume"].asString() + "/" + name) << "data";
+  }
+  static bool HasFile(const Json::Value& drive, const std::string& name) {
+    return fs::exists(drive["volume"].asString() + "/" + name);
+  }
+  // From the unlock page to a started erase.
+  void StartErase() {
+    ASSERT_TRUE(ui().Click(u"lost_passwd_btn"));
+    ASSERT_EQ(window().CurrentPage(), PAGE_FORGOT);
+    ASSERT_TRUE(ui().Click(u"formatting_btn"));
+    ASSERT_EQ(window().CurrentPage(), PAGE_WARNING);
+    ASSERT_TRUE(ui().Click(u"warning_btn"));
+  }
+  bool Finished() {
+    return RunUntil([&] { return ui().Find(u"warning_btn")->IsEnabled(); },
+                    std::chrono::seconds(30));
+  }
+};
+
+TEST_F(SettingsAndEraseTest, TheSettingsPageAndItsSwitchFollowTheDrivesState) {
+  struct Case {
+    const char* attach;
+    const char* fault;  // a failing entry, or null
+    int settings;       // the page "Btn_Encrypt" opens
+    const char16_t* modeSwitch;
+    int passwordPage;  // the page the switch opens
+  } const cases[] = {
+      {"--letter E", nullptr, PAGE_SECURITY_OFF, u"Btn_manage_setPwd", PAGE_SET_PWD},
+      {"--password abcd1234 --unlocked --letter E", nullptr, PAGE_SECURITY_ON,
+       u"Btn_SafePwd_mode_n", PAGE_REMOVE_PWD},
+      // A state that cannot be read: nothing moves.
+      {"--letter E", "AP_GetSecurityStatus", PAGE_HOME, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attach);
+    const int id = sim().Attach(c.attach);
+    Open();
+    ASSERT_EQ(window().CurrentPage(), PAGE_HOME);
+    if (c.fault) Fail(c.fault);
+    ASSERT_TRUE(ui().Click(u"Btn_Encrypt"));
+    EXPECT_EQ(window().CurrentPage(), c.settings);
+    EXPECT_EQ(window().shared().capacityRefreshOn.load(), 0);
+    if (c.settings == PAGE_SECURITY_ON) {
+      EXPECT_FALSE(ui().IsVisible(u"Btn_SafeFP_mode"));
+      EXPECT_FALSE(ui().IsVisible(u"btn_manage_fp"));
+    }
+    if (c.modeSwitch) {
+      ASSERT_TRUE(ui().Click(c.modeSwitch));
+      EXPECT_EQ(window().CurrentPage(), c.passwordPage);
+    }
+    CloseWindow();
+    Fail("clear");
+    ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+  }
+}
+
+TEST_F(SettingsAndEraseTest, AForgottenPasswordErasesPartitionsAndFormatsTheDrive) {
+  const int id = sim().Attach("--password abcd1234 --letter E");
+  PutFile(sim().Drive(id), "secret.txt");
+  Open();
+  // Cancelling on the warning page touches nothing.
+  ASSERT_TRUE(ui().Click(u"lost_passwd_btn"));
+  ASSERT_TRUE(ui().Click(u"formatting_btn"));
+  ASSERT_TRUE(ui().Click(u"warning_back_btn"));
+  EXPECT_EQ(window().CurrentPage(), PAGE_FORGOT);
+  ASSERT_TRUE(ui().Click(u"back_Main_btn"));
+  EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  EXPECT_EQ(Calls(id, "AP_EraseSecurityInfo"), 0);
+
+  StartErase();
+  EXPECT_FALSE(ui().IsEnabled(u"warning_btn"));
+  EXPECT_FALSE(ui().IsEnabled(u"closebtn"));
+  EXPECT_EQ(window().pendingOperation, kPendingErase);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+  EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
+  const Json::Value drive = sim().Drive(id);
+  EXPECT_EQ(drive["state"].asInt(), 1);
+  EXPECT_TRUE(drive["formatted"].asBool());
+  EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
+  EXPECT_FALSE(HasFile(drive, "secret.txt"));
+  EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(SettingsAndEraseTest, EachFailingStepOfTheEraseIsSaidAndFreesThePage) {
+  struct Case {
+    const char* fault;
+    int stateAfter;
+    bool dataKept;
+  } const cases[] = {
+      {"AP_EraseSecurityInfo", 3, true},
+      {"AP_DiskPartition", 1, false},
+      {"AP_FormatDisk", 1, false},
+  };
+  // One window throughout (a closed window leaves its quit in the loop).
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const int id = sim().Attach("--password abcd1234 --letter E");
+    PutFile(sim().Drive(id), "secret.txt");
+    Arrival();
+    ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+    Fail(c.fault);
+    ClearTrace();
+    ui().OnNextModal(ConfirmPopup);
+    StartErase();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Popups(), std::vector<std::string>{Key("Format_Faild")});
+    EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
+    ASSERT_TRUE(WaitForDriveState(id, c.stateAfter));
+    EXPECT_EQ(HasFile(sim().Drive(id), "secret.txt"), c.dataKept);
+    Fail("clear");
+    ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+    Removal();
+  }
+}
+
+TEST_F(SettingsAndEraseTest, ADriveThatNeverComesBackEndsTheWaitWithTheFailure) {
+  QuickClock quick;
+  bridge().SetClock(quick);
+  sim().Attach("--password abcd1234 --letter E");
+  ASSERT_EQ(sim().Run("reenumerate-delay 600000").exit_code, 0);
+  Open();
+  ui().OnNextModal(ConfirmPopup);
+  StartErase();
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(Popups(), std::vector<std::string>{Key("Format_Faild")});
+  EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
+  bridge().SetClock(platform::Clock::Real());
+}
+
+TEST_F(SettingsAndEraseTest, WithTwoDrivesTheFlowsActOnTheOneShownOnly) {
+  const int shown = sim().Attach("--password abcd1234 --letter E");
+  const int other = sim().Attach("--password other-pw --unlocked --letter F --symbol second-drive");
+  PutFile(sim().Drive(other), "keep.txt");
+  Open();
+  ASSERT_EQ(window().records().size(), 2u);
+  ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+
+  // A wrong unlock and the erase reach the drive shown, never the other.
+  TypeInto(u"login_edit", u"other-pw");
+  ui().Key(platform::VK_RETURN);
+  ASSERT_TRUE(RunUntil([&] { return ui().IsEnabled(u"lost_passwd_btn"); }));
+  EXPECT_EQ(Calls(shown, "AP_Login"), 1);
+  StartErase();
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(sim().Drive(shown)["state"].asInt(), 1);
+  const Json::Value kept = sim().Drive(other);
+  EXPECT_EQ(kept["state"].asInt(), 2);
+  EXPECT_TRUE(kept["password_set"].asBool());
+  EXPECT_TRUE(HasFile(kept, "keep.txt"));
+  for (const char* entry :
+       {"AP_Login", "AP_EraseSecurityInfo", "AP_DiskPartition", "AP_FormatDisk", "JMChipRstEx"}) {
+    EXPECT_EQ(Calls(other, entry), 0) << entry;
+  }
+}
+
+TEST_F(SettingsAndEraseTest, SafeRemovalSaysWhetherTheDriveMayBeUnplugged) {
+  Open();
+  struct Case {
+    const char* attach;  // null: no drive
+    bool inUse;
+    const char* text;
+    bool attachedAfter;
+  } const cases[] = {
+      {nullptr, false, "OtherAlert_RemoveSafely", false},
+      {"--letter E", false, "OtherAlert_RemoveSafely", false},
+      {"--letter E", true, "OtherAlert_FailedRemoveInUse", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attach ? c.attach : "no drive");
+    const int id = c.attach ? sim().Attach(c.attach) : -1;
+    if (c.inUse) {
+      ASSERT_EQ(sim().Run({"in-use", std::to_string(id), "on"}).exit_code, 0);
+    }
+    ClearTrace();
+    ui().OnNextModal(ConfirmPopup);
+    ASSERT_TRUE(ui().Click(u"safeRemove"));
+    EXPECT_EQ(Popups(), std::vector<std::string>{Key(c.text)});
+    if (id >= 0) {
+      EXPECT_EQ(Calls(id, "JMSafeRemoveEx"), 1);
+      EXPECT_EQ(sim().Drive(id)["attached"].asBool(), c.attachedAfter);
+      ASSERT_EQ(sim().Run("detach").exit_code, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace security::testing
