@@ -186,9 +186,8 @@ TEST_F(DownloadWindowTest, ClosingTheWindowMidwayLeavesNoInstaller) {
   std::future<void> reachedHalf = halfway.get_future();
   OpenWithRoute();
   ASSERT_TRUE(ui().Click(u"Btn_Download"));
-  ASSERT_TRUE(RunUntil([&] {
-    return reachedHalf.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return reachedHalf.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   // Only the partial file is there, under a name that is not the installer's.
   ASSERT_EQ(Files().size(), 1u);
   EXPECT_NE(Files()[0], "ORLUSSD-Setup-1.2.0.exe");

@@ -167,8 +167,9 @@ TEST_F(HttpsClientTest, ARequestBeyondItsBufferIsNotSent) {
   EXPECT_EQ(Client().Post(server_.Url("/p"), std::string(fits + 1, 'b')), "");
   Reports reports;
   EXPECT_EQ(Get("/" + std::string(2000, 'p'), &reports), -1);
+  // The server notes a connection once the client has left it.
+  ASSERT_TRUE(platform::test_support::Eventually([&] { return server_.Requests().size() == 3; }));
   const std::vector<Request> seen = server_.Requests();
-  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1].raw, "");
   EXPECT_EQ(seen[2].raw, "");
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "client/update/testing/fake_update_service.h"
+#include "platform/tests/eventually.h"
 #include "platform/text.h"
 
 namespace update {
@@ -119,9 +120,10 @@ TEST_F(UpdateCheckTest, ATokenTooLongForTheRequestEndsTheCheckUnsent) {
   service_.SetTokenReply(R"({"stateMsg":"success","data":{"accessToken":")" +
                          std::string(200, 't') + R"("}})");
   EXPECT_EQ(CheckUpdate(service_.Config(), store_), 0);
-  const auto requests = service_.server().Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].raw, "");
+  // The server notes a connection once the client has left it.
+  ASSERT_TRUE(
+      platform::test_support::Eventually([&] { return service_.server().Requests().size() == 2; }));
+  EXPECT_EQ(service_.server().Requests()[1].raw, "");
 }
 
 TEST_F(UpdateCheckTest, AnUnreachableServiceEndsTheCheck) {
