@@ -5,17 +5,35 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/geometry.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
 
 namespace platform {
 class MessageLoop;
 }
 
 namespace toolkit {
+
+// How a window sits on the screen beyond its client area: rounded corners
+// (the layout's roundcorner) and a drop shadow around it.
+struct WindowFrame {
+  ui::SIZE roundCorner{0, 0};  // width and height of each corner's ellipse; 0: square
+  int shadowSize = 0;          // the shadow's width on every side; 0: no shadow
+
+  // The pixels the rounded corners take from the top rows of a `client`-sized
+  // area: entry y is how many pixels row y loses at each end (a pixel stays
+  // when its centre lies inside the corner's ellipse). The bottom rows mirror
+  // the top ones. Empty for square corners.
+  std::vector<int> CornerInsets(ui::SIZE client) const;
+  // The corner boxes' size: the part of each corner the ellipse passes through.
+  ui::SIZE CornerBox(ui::SIZE client) const;
+};
 
 // What a native window asks of the toolkit window it shows.
 class WindowHost {
@@ -31,6 +49,14 @@ class WindowHost {
   virtual void OnMoved(ui::POINT screenTopLeft) = 0;
   // The window lost the keyboard focus to another window or program.
   virtual void OnFocusLost() {}
+  // The window came back from being minimised.
+  virtual void OnRestored() {}
+  // Draws the drop shadow into `cr`, an image of `outer` size: the client area
+  // grown by the frame's shadowSize on every side.
+  virtual void PaintShadow(cairo_t* /*cr*/, ui::SIZE /*outer*/) {}
+  // The caret of the focused text field, in client coordinates (where an
+  // input method puts its candidate list); nothing when no field has focus.
+  virtual std::optional<ui::RECT> TextCaret() { return std::nullopt; }
 };
 
 class NativeWindow {
@@ -43,7 +69,12 @@ class NativeWindow {
   // The image changed; present it soon (the SDL backend presents when idle).
   virtual void RequestRedraw() = 0;
   virtual void SetTextInput(bool on) = 0;
+  // Restores a minimised window, raises it above the others and gives it the
+  // keyboard focus.
   virtual void Raise() = 0;
+  // The frame of the layout shown (set once the layout is built). The client
+  // area keeps its bounds: a shadow is drawn outside them.
+  virtual void SetFrame(const WindowFrame& /*frame*/) {}
 };
 
 class Backend {

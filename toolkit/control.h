@@ -74,6 +74,7 @@ enum class EventType {
   kSetFocus,
   kKillFocus,
   kTimer,
+  kComposition,  // text being composed with an input method (text, wParam: cursor)
 };
 
 // An input event delivered to a control (and bubbled to its parents while no
@@ -84,7 +85,7 @@ struct TEventUI {
   POINT ptMouse;
   WPARAM wParam = 0;  // key code, timer id, wheel delta
   unsigned modifiers = 0;
-  std::u16string text;  // kTextInput
+  std::u16string text;  // kTextInput, kComposition
 };
 
 enum class TextAlign { kLeft, kCenter, kRight };
@@ -180,6 +181,9 @@ class CControlUI {
   virtual void SetFocus();
   // Whether Tab and clicks may give this control the keyboard focus.
   virtual bool WantsFocus() const { return false; }
+  // Where a control that takes text shows its caret, as last drawn (client
+  // coordinates); false for controls without one.
+  virtual bool GetCaretRect(RECT& /*rc*/) const { return false; }
   bool IsHandCursor() const { return handCursor_; }
 
   const CDuiString& GetToolTip() const { return toolTip_; }

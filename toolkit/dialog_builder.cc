@@ -78,8 +78,13 @@ struct BuilderImpl {
         manager->SetRoundCorner(r.cx, r.cy);
       } else if (name == "shadow" || name == "showshadow") {
         manager->SetShadow(attr::Bool(value));
+      } else if (name == "shadowimage") {
+        manager->SetShadowImage(std::string(value));
+      } else if (name == "shadowsize") {
+        manager->SetShadowSize(attr::Int(value));
+      } else if (name == "shadowcorner") {
+        manager->SetShadowCorner(attr::Rect(value));
       } else if (name == "bktrans" || name == "mininfo" || name == "maxinfo" || name == "sizebox" ||
-                 name == "shadowimage" || name == "shadowsize" || name == "shadowcorner" ||
                  name == "shadowcolor" || name == "shadowsharpness" || name == "shadowdarkness" ||
                  name == "layered" || name == "alpha" || name == "defaultfontcolor" ||
                  name == "showdirty" || name == "trans" || name == "noactivate" ||

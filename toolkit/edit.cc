@@ -84,6 +84,7 @@ void CEditUI::SetText(const CDuiString& text) {
   std::u16string clipped(view.substr(0, SafePrefix(view, static_cast<std::size_t>(maxChar_))));
   text_ = CDuiString(clipped);
   caret_ = anchor_ = static_cast<int>(clipped.size());
+  composition_.clear();
   Invalidate();
 }
 
@@ -94,6 +95,7 @@ void CEditUI::SetMaxChar(int max) {
 
 void CEditUI::SetPasswordMode(bool on) {
   password_ = on;
+  if (on) composition_.clear();
   Invalidate();
 }
 void CEditUI::SetPasswordChar(char16_t ch) {
@@ -102,6 +104,7 @@ void CEditUI::SetPasswordChar(char16_t ch) {
 }
 void CEditUI::SetReadOnly(bool on) {
   readOnly_ = on;
+  if (on) composition_.clear();
   Invalidate();
 }
 void CEditUI::SetPromptText(const CDuiString& text) {
@@ -129,6 +132,25 @@ void CEditUI::SetSel(int start, int end) {
 void CEditUI::SetSelNone() {
   anchor_ = caret_;
   Invalidate();
+}
+
+void CEditUI::SetComposition(std::u16string_view text, int cursor) {
+  std::u16string clean;
+  if (!password_ && !readOnly_) {
+    for (char16_t c : text)
+      if (c >= 0x20 && c != 0x7F) clean += c;
+  }
+  cursor = std::clamp(cursor, 0, static_cast<int>(clean.size()));
+  if (clean == composition_ && cursor == compositionCursor_) return;
+  composition_ = std::move(clean);
+  compositionCursor_ = cursor;
+  Invalidate();
+}
+
+bool CEditUI::GetCaretRect(RECT& rc) const {
+  if (!IsFocused() || caretRect_.IsEmpty()) return false;
+  rc = caretRect_;
+  return true;
 }
 
 int CEditUI::GetSelStart() const { return std::min(anchor_, caret_); }
@@ -209,7 +231,10 @@ void CEditUI::DoEvent(TEventUI& event) {
   switch (event.Type) {
     case EventType::kSetFocus:
     case EventType::kKillFocus:
-      if (event.Type == EventType::kKillFocus) anchor_ = caret_;
+      if (event.Type == EventType::kKillFocus) {
+        anchor_ = caret_;
+        composition_.clear();
+      }
       Invalidate();
       return;
     case EventType::kButtonDown:
@@ -231,7 +256,15 @@ void CEditUI::DoEvent(TEventUI& event) {
     case EventType::kMouseMove:
       return;
     case EventType::kTextInput:
+      // Committed text takes the place of what was being composed.
+      if (!composition_.empty()) {
+        composition_.clear();
+        Invalidate();
+      }
       if (!readOnly_ && IsEnabled()) ReplaceSel(event.text);
+      return;
+    case EventType::kComposition:
+      if (IsEnabled()) SetComposition(event.text, static_cast<int>(event.wParam));
       return;
     case EventType::kKeyDown:
       break;
@@ -311,19 +344,33 @@ int CEditUI::ShownUnits(int units) const {
 }
 
 void CEditUI::PaintText(PaintContext& ctx) {
+  caretRect_ = {};
   RECT rc{pos_.left + textPadding_.left, pos_.top + textPadding_.top,
           pos_.right - textPadding_.right, pos_.bottom - textPadding_.bottom};
   if (rc.IsEmpty()) return;
   std::u16string shown = DisplayText();
+  int caretUnits = ShownUnits(caret_);
+  // A composition shows in place of the selection (what committing it will
+  // do), the caret inside it. Password edits never have one.
+  const bool composing = !composition_.empty();
+  int composedFrom = 0, composedTo = 0;
+  if (composing) {
+    std::u16string_view text = text_.view();
+    composedFrom = GetSelStart();
+    composedTo = composedFrom + static_cast<int>(composition_.size());
+    shown = std::u16string(text.substr(0, static_cast<std::size_t>(composedFrom))) + composition_ +
+            std::u16string(text.substr(static_cast<std::size_t>(GetSelEnd())));
+    caretUnits = composedFrom + compositionCursor_;
+  }
   // Keep the caret in view: shift the text left when it is longer than the box.
-  int caretX = ctx.TextXAt(shown, font_, ShownUnits(caret_));
+  int caretX = ctx.TextXAt(shown, font_, caretUnits);
   int shift = std::max(0, caretX - rc.Width() + 2);
   int lineHeight = ctx.FontHeight(font_);
   int lineTop = rc.top + (rc.Height() - lineHeight) / 2;
   TextStyle style;
   style.font = font_;
   style.valign = valign_;
-  if (text_.IsEmpty()) {
+  if (shown.empty()) {
     if (!prompt_.IsEmpty()) {
       style.color = promptColor_;
       style.align = align_;
@@ -331,7 +378,7 @@ void CEditUI::PaintText(PaintContext& ctx) {
     }
   } else {
     RECT textRc{rc.left - shift, rc.top, rc.right, rc.bottom};
-    if (IsFocused() && GetSelStart() != GetSelEnd()) {
+    if (!composing && IsFocused() && GetSelStart() != GetSelEnd()) {
       int x1 = ctx.TextXAt(shown, font_, ShownUnits(GetSelStart())) + textRc.left;
       int x2 = ctx.TextXAt(shown, font_, ShownUnits(GetSelEnd())) + textRc.left;
       ctx.PushClip(rc);
@@ -344,11 +391,19 @@ void CEditUI::PaintText(PaintContext& ctx) {
     ctx.DrawText({textRc.left, textRc.top,
                   std::max(textRc.right, textRc.left + caretX + 4 + rc.Width()), textRc.bottom},
                  shown, style);
+    if (composing) {
+      // The composition is underlined along the line's bottom.
+      int x1 = ctx.TextXAt(shown, font_, composedFrom) + textRc.left;
+      int x2 = ctx.TextXAt(shown, font_, composedTo) + textRc.left;
+      int y = lineTop + lineHeight - 1;
+      ctx.FillRect({x1, y, x2, y + 1}, CurrentTextColor());
+    }
     ctx.PopClip();
   }
   if (IsFocused() && !readOnly_) {
     int x = rc.left + caretX - shift;
-    ctx.FillRect({x, lineTop, x + 1, lineTop + lineHeight}, CurrentTextColor());
+    caretRect_ = {x, lineTop, x + 1, lineTop + lineHeight};
+    ctx.FillRect(caretRect_, CurrentTextColor());
   }
 }
 

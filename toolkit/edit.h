@@ -43,6 +43,15 @@ class CEditUI : public CLabelUI {
   // length, line breaks dropped); sends "textchanged" when the text changed.
   void ReplaceSel(std::u16string_view text);
 
+  // Text being composed with an input method: shown in place of the selection
+  // (at the caret), underlined, with the caret `cursor` units into it, until
+  // it is committed as typed text or cancelled with an empty text. It is not
+  // part of GetText() and sends no "textchanged". Password and read-only
+  // edits show none (a composition would show a password in clear).
+  void SetComposition(std::u16string_view text, int cursor);
+  const std::u16string& GetComposition() const { return composition_; }
+  bool GetCaretRect(RECT& rc) const override;
+
   bool WantsFocus() const override { return IsKeyboardEnabled() && IsEnabled(); }
   void DoEvent(TEventUI& event) override;
   bool IsPasswordText() const override { return password_; }
@@ -73,6 +82,9 @@ class CEditUI : public CLabelUI {
   DWORD nativeBkColor_ = 0;
   int caret_ = 0;
   int anchor_ = 0;
+  std::u16string composition_;
+  int compositionCursor_ = 0;
+  RECT caretRect_;  // as last drawn; empty before
 };
 
 // The rich edit used for names: the same one-line rules.

@@ -315,7 +315,7 @@ void CPaintManagerUI::KillTimers(CControlUI* control) {
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
   bool isInput = msg == platform::WM_KEYDOWN || msg == platform::WM_CHAR || msg == WM_TEXTINPUT ||
-                 (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL);
+                 msg == WM_TEXTCOMPOSE || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL);
   if (isInput && !inputEnabled_) return true;
   DispatchScope scope(*this);
   std::vector<IMessageFilterUI*> filters = filters_;
@@ -359,6 +359,17 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         event.Type = EventType::kTextInput;
         event.pSender = focus_;
         event.text = *reinterpret_cast<const std::u16string*>(lParam);
+        DispatchEvent(focus_, event);
+      }
+      return true;
+    case WM_TEXTCOMPOSE:
+      if (focus_ && lParam) {
+        const auto& composition = *reinterpret_cast<const TextComposition*>(lParam);
+        TEventUI event;
+        event.Type = EventType::kComposition;
+        event.pSender = focus_;
+        event.text = composition.text;
+        event.wParam = static_cast<WPARAM>(std::max(0, composition.cursor));
         DispatchEvent(focus_, event);
       }
       return true;
@@ -526,6 +537,17 @@ cairo_surface_t* CPaintManagerUI::Render() {
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
   return surface_;
+}
+
+void CPaintManagerUI::PaintShadow(cairo_t* cr, SIZE outer) {
+  if (ShadowMargin() <= 0) return;
+  ImageDescription desc = ParseImageDescription(shadowImage_);
+  if (desc.file.empty()) return;
+  const RECT& c = shadowCorner_;
+  if (c.left || c.top || c.right || c.bottom) desc.corner = c;
+  std::lock_guard textLock(toolkit::TextEngineMutex());
+  PaintContext ctx(cr, *this);
+  ctx.DrawImage({0, 0, outer.cx, outer.cy}, desc);
 }
 
 void CPaintManagerUI::PaintToolTip(PaintContext& ctx) {

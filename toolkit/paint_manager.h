@@ -17,6 +17,7 @@
 #include "toolkit/control.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
 
 namespace platform {
 class MessageTarget;
@@ -44,6 +45,14 @@ inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 // Text typed or composed with an input method: lParam points to a
 // std::u16string, valid during the call only (never posted).
 inline constexpr UINT WM_TEXTINPUT = platform::WM_USER - 1;
+// Text being composed with an input method, shown by the focused edit until
+// it is committed (WM_TEXTINPUT) or cancelled (an empty text): lParam points
+// to a TextComposition, valid during the call only (never posted).
+inline constexpr UINT WM_TEXTCOMPOSE = platform::WM_USER - 2;
+struct TextComposition {
+  std::u16string text;
+  int cursor = 0;  // UTF-16 units into `text`
+};
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 
@@ -127,6 +136,19 @@ class CPaintManagerUI {
   void SetRoundCorner(int cx, int cy) { roundCorner_ = {cx, cy}; }
   bool HasShadow() const { return shadow_; }
   void SetShadow(bool on) { shadow_ = on; }
+  // The shadow drawn around the window where the screen can show one: an
+  // image description (nine-slice with `corner`) stretched over the client
+  // area grown by `size` on every side.
+  void SetShadowImage(const std::string& description) { shadowImage_ = description; }
+  const std::string& GetShadowImage() const { return shadowImage_; }
+  void SetShadowSize(int size) { shadowSize_ = size < 0 ? 0 : size; }
+  int GetShadowSize() const { return shadowSize_; }
+  void SetShadowCorner(RECT corner) { shadowCorner_ = corner; }
+  // The shadow's width around the client area: 0 unless the layout asks for a
+  // shadow and names its image and size.
+  int ShadowMargin() const { return shadow_ && !shadowImage_.empty() ? shadowSize_ : 0; }
+  // Draws the shadow image into `cr` over an `outer`-sized area.
+  void PaintShadow(cairo_t* cr, SIZE outer);
   // True when `pt` lies in the caption band and on no control that takes clicks.
   bool IsCaptionDragPoint(POINT pt) const;
 
@@ -218,6 +240,9 @@ class CPaintManagerUI {
   RECT caption_;
   SIZE roundCorner_;
   bool shadow_ = false;
+  std::string shadowImage_;
+  int shadowSize_ = 0;
+  RECT shadowCorner_;
   std::map<int, FontSpec> fonts_;
   int defaultFont_ = -1;
   std::map<std::string, std::string> defaultAttributes_;

@@ -17,6 +17,7 @@
 #include "toolkit/control.h"
 #include "toolkit/dui_string.h"
 #include "toolkit/paint_manager.h"
+#include "toolkit/x11_support.h"
 
 namespace toolkit {
 
@@ -24,9 +25,16 @@ namespace {
 
 class SdlBackend;
 
+// A window shows its client area either on its own (no compositing manager:
+// the rounded corners are cut away with a window shape, as the pixels there
+// cannot show what lies behind) or with an alpha channel (a compositing
+// manager blends the corners and a drop shadow drawn around the client area
+// with what lies behind). The client area keeps its bounds either way: the
+// shadow's margin is outside them and never reaches hit testing or images.
 class SdlWindow final : public NativeWindow {
  public:
-  SdlWindow(SdlBackend& backend, WindowHost& host, bool popup);
+  // `argbVisual`: the X visual with alpha to create the window with, or 0.
+  SdlWindow(SdlBackend& backend, WindowHost& host, bool popup, unsigned long argbVisual);
   ~SdlWindow() override;
 
   void SetBounds(const ui::RECT& screen) override;
@@ -35,21 +43,41 @@ class SdlWindow final : public NativeWindow {
   void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
   void RequestRedraw() override;
   void SetTextInput(bool) override {}
-  void Raise() override { SDL_RaiseWindow(window_); }
+  void Raise() override;
+  void SetFrame(const WindowFrame& frame) override;
 
   void Present();
   bool dirty() const { return dirty_; }
   Uint32 id() const { return SDL_GetWindowID(window_); }
   WindowHost& host() { return host_; }
   SDL_Window* sdl() const { return window_; }
+  // Where the client area starts inside the native window.
+  int margin() const { return margin_; }
+  // Window coordinates to client coordinates.
+  ui::POINT ToClient(int x, int y) const { return {x - margin_, y - margin_}; }
+  // Moves the window so that its client area starts at `client` (screen).
+  void MoveClientTo(ui::POINT client);
 
  private:
+  void PlaceNative();
+  void PresentOpaque(cairo_surface_t* surface, int w, int h);
+  void PresentWithAlpha(cairo_surface_t* surface, int w, int h);
+  void UpdateShape(ui::SIZE client);
+
   SdlBackend& backend_;
   WindowHost& host_;
   SDL_Window* window_ = nullptr;
+  x11::WindowRef x11_;
+  std::unique_ptr<x11::ArgbPresenter> argb_;  // set: the window has an alpha channel
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0, textureH_ = 0;
+  std::vector<std::uint32_t> pixels_;  // the image as presented, when it differs from the drawing
+  WindowFrame frame_;
+  int margin_ = 0;
+  ui::RECT client_{0, 0, 1, 1};
+  ui::SIZE shapedFor_{-1, -1};  // client size the shape was made for; -1: make it again
+  bool shaped_ = false;
   bool dirty_ = true;
   bool shown_ = false;
 };
@@ -72,12 +100,15 @@ class SdlEventSource final : public platform::EventSource {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() { SDL_StartTextInput(); }
+  SdlBackend() : x11_(x11::Connection::Open()) { SDL_StartTextInput(); }
   ~SdlBackend() override = default;
 
   std::string Name() const override { return "sdl"; }
   std::unique_ptr<NativeWindow> CreateWindow(WindowHost& host, bool popup) override {
-    auto window = std::make_unique<SdlWindow>(backend(), host, popup);
+    // Asked for each window: a compositing manager may have started or ended meanwhile.
+    unsigned long argbVisual = 0;
+    if (x11_ && x11_->CompositorRunning()) argbVisual = x11_->ArgbVisual();
+    auto window = std::make_unique<SdlWindow>(backend(), host, popup, argbVisual);
     windows_[window->id()] = window.get();
     return window;
   }
@@ -110,6 +141,7 @@ class SdlBackend final : public Backend {
     for (auto& [id, w] : windows_) all.push_back(w);
     for (SdlWindow* w : all)
       if (Find(w->id()) && w->dirty()) w->Present();
+    PlaceTextInput();
   }
   void Handle(const SDL_Event& e);
 
@@ -118,36 +150,78 @@ class SdlBackend final : public Backend {
   // window manager too.
   struct Drag {
     Uint32 window = 0;
-    int anchorX = 0, anchorY = 0;  // the grabbed point, in client coordinates
+    ui::POINT anchor;  // the grabbed point, in client coordinates
   };
-  bool StartDrag(Uint32 id, int x, int y);
+  bool StartDrag(Uint32 id, ui::POINT client);
+  void FollowDrag();
+  // Text being composed with an input method, for the focused control of a window.
+  void Compose(Uint32 windowId, const char* utf8, int cursorCodePoints);
+  // The input method's candidate list goes beside the caret of the focused field.
+  void PlaceTextInput();
   std::optional<Drag> drag_;
+  Uint32 composing_ = 0;  // the window with a composition under way, or 0
+  Uint32 textInputWindow_ = 0;
+  std::optional<ui::RECT> textInputRect_;
 
   SdlBackend& backend() { return *this; }
+  std::unique_ptr<x11::Connection> x11_;
   std::map<Uint32, SdlWindow*> windows_;
   std::unique_ptr<SdlEventSource> source_;
 };
 
-SdlWindow::SdlWindow(SdlBackend& backend, WindowHost& host, bool popup)
+SdlWindow::SdlWindow(SdlBackend& backend, WindowHost& host, bool popup, unsigned long argbVisual)
     : backend_(backend), host_(host) {
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (popup) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  if (argbVisual) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argbVisual).c_str());
+  }
   window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (argbVisual) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+  x11_ = x11::WindowOf(window_);
+  if (argbVisual && x11_) {
+    // Drawn with Xlib: an SDL renderer would make the window again without the alpha channel.
+    argb_ = std::make_unique<x11::ArgbPresenter>(x11_);
+    if (!argb_->ok()) argb_.reset();
+  }
+  if (!argb_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    x11_ = x11::WindowOf(window_);  // the renderer may have made the window again
+  }
 }
 
 SdlWindow::~SdlWindow() {
   backend_.Forget(id());
+  argb_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
 void SdlWindow::SetBounds(const ui::RECT& screen) {
-  SDL_SetWindowPosition(window_, screen.left, screen.top);
-  SDL_SetWindowSize(window_, std::max(1, screen.Width()), std::max(1, screen.Height()));
+  client_ = {screen.left, screen.top, screen.left + std::max(1, screen.Width()),
+             screen.top + std::max(1, screen.Height())};
+  PlaceNative();
+}
+
+void SdlWindow::SetFrame(const WindowFrame& frame) {
+  frame_ = frame;
+  // A shadow needs an alpha channel; without one the window shows none.
+  margin_ = argb_ ? std::max(0, frame.shadowSize) : 0;
+  shapedFor_ = {-1, -1};
+  PlaceNative();
+}
+
+void SdlWindow::PlaceNative() {
+  SDL_SetWindowPosition(window_, client_.left - margin_, client_.top - margin_);
+  SDL_SetWindowSize(window_, client_.Width() + 2 * margin_, client_.Height() + 2 * margin_);
   RequestRedraw();
+}
+
+void SdlWindow::MoveClientTo(ui::POINT client) {
+  client_ = client_.Offset(client.x - client_.left, client.y - client_.top);
+  SDL_SetWindowPosition(window_, client_.left - margin_, client_.top - margin_);
 }
 
 void SdlWindow::Show(bool show) {
@@ -161,14 +235,73 @@ void SdlWindow::Show(bool show) {
   }
 }
 
+void SdlWindow::Raise() {
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+  // Where no window manager hands out the focus, the raised window takes it.
+  x11::Focus(x11_);
+  RequestRedraw();
+}
+
 void SdlWindow::RequestRedraw() { dirty_ = true; }
+
+void SdlWindow::UpdateShape(ui::SIZE client) {
+  if (client == shapedFor_) return;
+  shapedFor_ = client;
+  const std::vector<int> insets = frame_.CornerInsets(client);
+  const bool wanted = !insets.empty() || margin_ > 0;
+  if (!wanted && !shaped_) return;
+  x11::SetShape(x11_, client, insets, margin_, argb_ != nullptr);
+  shaped_ = wanted;
+}
+
+namespace {
+
+// A premultiplied pixel at full opacity: its own colour rather than its colour over black.
+std::uint32_t Unpremultiply(std::uint32_t p) {
+  const std::uint32_t a = p >> 24;
+  if (a == 0 || a == 255) return p | 0xFF000000u;
+  auto channel = [&](int shift) {
+    return std::min<std::uint32_t>(255, (((p >> shift) & 0xFF) * 255 + a / 2) / a) << shift;
+  };
+  return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+// `src` over `dst`, both premultiplied.
+std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t keep = 255 - (src >> 24);
+  std::uint32_t out = 0;
+  for (int shift : {0, 8, 16, 24}) {
+    const std::uint32_t s = (src >> shift) & 0xFF;
+    const std::uint32_t d = (dst >> shift) & 0xFF;
+    out |= std::min<std::uint32_t>(255, s + (d * keep + 127) / 255) << shift;
+  }
+  return out;
+}
+
+bool InCornerBox(int x, int y, int w, int h, ui::SIZE box) {
+  return (x < box.cx || x >= w - box.cx) && (y < box.cy || y >= h - box.cy);
+}
+
+}  // namespace
 
 void SdlWindow::Present() {
   dirty_ = false;
-  if (!renderer_) return;
   cairo_surface_t* surface = host_.RenderForPresent();
   if (!surface) return;
-  int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
+  UpdateShape({w, h});
+  if (argb_) {
+    PresentWithAlpha(surface, w, h);
+  } else {
+    PresentOpaque(surface, w, h);
+  }
+}
+
+void SdlWindow::PresentOpaque(cairo_surface_t* surface, int w, int h) {
+  if (!renderer_) return;
   if (!texture_ || w != textureW_ || h != textureH_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ =
@@ -176,11 +309,59 @@ void SdlWindow::Present() {
     textureW_ = w;
     textureH_ = h;
   }
-  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
-                    cairo_image_surface_get_stride(surface));
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  const ui::SIZE box = frame_.CornerBox({w, h});
+  if (box.cx > 0 && box.cy > 0) {
+    // The shape keeps the corner pixels whose centres lie inside the rounding;
+    // the drawing left them partly transparent, which would show as a dark rim.
+    pixels_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+      std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * w;
+      std::copy_n(row, w, out);
+      if (y >= box.cy && y < h - box.cy) continue;
+      for (int x = 0; x < w; ++x)
+        if (InCornerBox(x, y, w, h, box)) out[x] = Unpremultiply(out[x]);
+    }
+    data = reinterpret_cast<const unsigned char*>(pixels_.data());
+    stride = w * 4;
+  }
+  SDL_UpdateTexture(texture_, nullptr, data, stride);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::PresentWithAlpha(cairo_surface_t* surface, int w, int h) {
+  const int m = margin_;
+  const int outerW = w + 2 * m, outerH = h + 2 * m;
+  pixels_.assign(static_cast<std::size_t>(outerW) * static_cast<std::size_t>(outerH), 0);
+  if (m > 0) {
+    cairo_surface_t* target =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
+                                            CAIRO_FORMAT_ARGB32, outerW, outerH, outerW * 4);
+    cairo_t* cr = cairo_create(target);
+    host_.PaintShadow(cr, {outerW, outerH});
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+  }
+  // The client area looks as it does without a compositing manager (its
+  // see-through parts over black); only the rounded corners let the shadow and
+  // what lies behind show through.
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const ui::SIZE box = frame_.CornerBox({w, h});
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y + m) * outerW + m;
+    for (int x = 0; x < w; ++x) {
+      out[x] =
+          box.cx > 0 && InCornerBox(x, y, w, h, box) ? Over(row[x], out[x]) : row[x] | 0xFF000000u;
+    }
+  }
+  argb_->Put(pixels_.data(), outerW, outerH);
 }
 
 unsigned Modifiers() {
@@ -227,47 +408,92 @@ ui::WPARAM VirtualKey(SDL_Keycode key) {
   return 0;
 }
 
-bool SdlBackend::StartDrag(Uint32 id, int x, int y) {
+bool SdlBackend::StartDrag(Uint32 id, ui::POINT client) {
   SdlWindow* w = Find(id);
-  if (!w || !w->host().IsCaptionDragPoint({x, y})) return false;
-  drag_ = Drag{id, x, y};
+  if (!w || !w->host().IsCaptionDragPoint(client)) return false;
+  drag_ = Drag{id, client};
   return true;
+}
+
+void SdlBackend::FollowDrag() {
+  SdlWindow* w = Find(drag_->window);
+  if (!w) {
+    drag_.reset();
+    return;
+  }
+  // From where the pointer is now, so that moves the window has not caught up
+  // with yet never add up.
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  const ui::POINT topLeft{x - drag_->anchor.x, y - drag_->anchor.y};
+  w->MoveClientTo(topLeft);
+  w->host().OnMoved(topLeft);
+}
+
+void SdlBackend::Compose(Uint32 windowId, const char* utf8, int cursorCodePoints) {
+  SdlWindow* w = Find(windowId);
+  if (!w) return;
+  ui::TextComposition composition;
+  composition.text = ui::CDuiString::FromUtf8(utf8 ? utf8 : "");
+  // SDL counts the cursor in characters; the edit counts UTF-16 units.
+  int units = 0;
+  for (int cp = 0; cp < cursorCodePoints && units < static_cast<int>(composition.text.size());
+       ++cp) {
+    const char16_t c = composition.text[static_cast<std::size_t>(units)];
+    units += (c >= 0xD800 && c <= 0xDBFF) ? 2 : 1;
+  }
+  composition.cursor = std::min(units, static_cast<int>(composition.text.size()));
+  composing_ = composition.text.empty() ? 0 : windowId;
+  w->host().DeliverInput(ui::WM_TEXTCOMPOSE, 0, reinterpret_cast<ui::LPARAM>(&composition));
+}
+
+void SdlBackend::PlaceTextInput() {
+  SDL_Window* focused = SDL_GetKeyboardFocus();
+  SdlWindow* w = focused ? Find(SDL_GetWindowID(focused)) : nullptr;
+  std::optional<ui::RECT> caret = w ? w->host().TextCaret() : std::nullopt;
+  const Uint32 id = w ? w->id() : 0;
+  if (caret) *caret = caret->Offset(w->margin(), w->margin());
+  if (id == textInputWindow_ && caret == textInputRect_) return;
+  textInputWindow_ = id;
+  textInputRect_ = caret;
+  if (!caret) return;
+  SDL_Rect rect{caret->left, caret->top, std::max(1, caret->Width()), caret->Height()};
+  SDL_SetTextInputRect(&rect);
 }
 
 void SdlBackend::Handle(const SDL_Event& e) {
   auto deliver = [&](Uint32 windowId, ui::UINT msg, ui::WPARAM w, ui::LPARAM l) {
     if (SdlWindow* window = Find(windowId)) window->host().DeliverInput(msg, w, l);
   };
+  // Mouse positions in the window to client coordinates (a shadow's margin lies before them).
+  auto client = [&](Uint32 windowId, int x, int y) {
+    SdlWindow* w = Find(windowId);
+    return w ? w->ToClient(x, y) : ui::POINT{x, y};
+  };
   switch (e.type) {
     case SDL_MOUSEMOTION:
       if (drag_) {
         // The window follows the mouse so that the grabbed point stays under it.
-        if (SdlWindow* w = Find(drag_->window)) {
-          int x = 0, y = 0;
-          SDL_GetWindowPosition(w->sdl(), &x, &y);
-          x += e.motion.x - drag_->anchorX;
-          y += e.motion.y - drag_->anchorY;
-          SDL_SetWindowPosition(w->sdl(), x, y);
-          w->host().OnMoved({x, y});
-        }
+        FollowDrag();
         break;
       }
       deliver(e.motion.windowID, ui::WM_MOUSEMOVE, Modifiers(),
-              ui::MakePointLParam({e.motion.x, e.motion.y}));
+              ui::MakePointLParam(client(e.motion.windowID, e.motion.x, e.motion.y)));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.button != SDL_BUTTON_LEFT) break;
       if (e.type == SDL_MOUSEBUTTONUP && drag_) {
+        FollowDrag();
         drag_.reset();
         break;
       }
-      if (e.type == SDL_MOUSEBUTTONDOWN && StartDrag(e.button.windowID, e.button.x, e.button.y))
-        break;
+      const ui::POINT at = client(e.button.windowID, e.button.x, e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN && StartDrag(e.button.windowID, at)) break;
       ui::UINT msg = e.type == SDL_MOUSEBUTTONUP ? ui::WM_LBUTTONUP
                      : e.button.clicks >= 2      ? ui::WM_LBUTTONDBLCLK
                                                  : ui::WM_LBUTTONDOWN;
-      deliver(e.button.windowID, msg, Modifiers(), ui::MakePointLParam({e.button.x, e.button.y}));
+      deliver(e.button.windowID, msg, Modifiers(), ui::MakePointLParam(at));
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -277,11 +503,27 @@ void SdlBackend::Handle(const SDL_Event& e) {
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
       ui::WPARAM delta = static_cast<ui::WPARAM>(e.wheel.y > 0 ? 120 : -120);
-      deliver(e.wheel.windowID, ui::WM_MOUSEWHEEL, delta, ui::MakePointLParam({x, y}));
+      deliver(e.wheel.windowID, ui::WM_MOUSEWHEEL, delta,
+              ui::MakePointLParam(client(e.wheel.windowID, x, y)));
       break;
     }
     case SDL_KEYDOWN: {
-      ui::WPARAM vk = VirtualKey(e.key.keysym.sym);
+      const SDL_Keycode key = e.key.keysym.sym;
+      // Alt+F4 closes the window as the window manager's close would; done
+      // here so that it works without a window manager too.
+      if (key == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT) &&
+          !(e.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI))) {
+        if (SdlWindow* w = Find(e.key.windowID); w && !e.key.repeat) w->host().OnCloseRequested();
+        break;
+      }
+      // While text is being composed, Escape belongs to the input method: it
+      // cancels the composition and nothing else (a pop-up stays open).
+      if (key == SDLK_ESCAPE && composing_ != 0 && composing_ == e.key.windowID) {
+        Compose(e.key.windowID, "", 0);
+        SDL_ClearComposition();
+        break;
+      }
+      ui::WPARAM vk = VirtualKey(key);
       if (!vk) break;
       deliver(e.key.windowID, platform::WM_KEYDOWN, vk, static_cast<ui::LPARAM>(Modifiers()));
       // Keys that type a control character, as the text input does not report them.
@@ -290,7 +532,17 @@ void SdlBackend::Handle(const SDL_Event& e) {
         deliver(e.key.windowID, platform::WM_CHAR, vk == platform::VK_RETURN ? 13 : vk, 0);
       break;
     }
+    case SDL_TEXTEDITING:
+      Compose(e.edit.windowID, e.edit.text, e.edit.start);
+      break;
+    case SDL_TEXTEDITING_EXT:
+      // A composition too long for the short event; the text is ours to free.
+      Compose(e.editExt.windowID, e.editExt.text, e.editExt.start);
+      SDL_free(e.editExt.text);
+      break;
     case SDL_TEXTINPUT: {
+      // Committed text ends the composition it came from.
+      if (composing_ == e.text.windowID) composing_ = 0;
       std::u16string text = ui::CDuiString::FromUtf8(e.text.text);
       for (char16_t ch : text) deliver(e.text.windowID, platform::WM_CHAR, ch, 0);
       deliver(e.text.windowID, ui::WM_TEXTINPUT, 0, reinterpret_cast<ui::LPARAM>(&text));
@@ -306,13 +558,18 @@ void SdlBackend::Handle(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_MOVED:
           if (SdlWindow* w = Find(e.window.windowID))
-            w->host().OnMoved({e.window.data1, e.window.data2});
+            w->host().OnMoved({e.window.data1 + w->margin(), e.window.data2 + w->margin()});
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           if (SdlWindow* w = Find(e.window.windowID)) w->host().OnFocusLost();
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
+          if (SdlWindow* w = Find(e.window.windowID)) {
+            w->host().OnRestored();
+            w->RequestRedraw();
+          }
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
           if (SdlWindow* w = Find(e.window.windowID)) w->RequestRedraw();
           break;
@@ -342,6 +599,10 @@ void SdlEventSource::WaitForWork(std::optional<std::chrono::milliseconds> timeou
 std::unique_ptr<Backend> CreateSdlBackend() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Compositions of any length arrive (long ones as SDL_TEXTEDITING_EXT), and
+  // the input method shows its own candidate list.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "toolkit: SDL: %s\n", SDL_GetError());
     return nullptr;

@@ -51,6 +51,12 @@ HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD /*style*/, DW
   SetWindowPos(x, y, cx, cy);
   HandleMessage(WM_CREATE, 0, 0);
   if (!*alive || destroyed_) return 0;
+  if (CPaintManagerUI* pm = GetPaintManager()) {
+    toolkit::WindowFrame frame;
+    frame.roundCorner = pm->GetRoundCorner();
+    frame.shadowSize = pm->ShadowMargin();
+    native_->SetFrame(frame);
+  }
   return hwnd;
 }
 
@@ -69,6 +75,15 @@ void CWindowWnd::ShowWindow(bool show, bool /*takeFocus*/) {
   }
   if (native_) native_->Show(show);
   toolkit::WriteTreeDumpIfRequested();
+}
+
+void CWindowWnd::BringToFront() {
+  if (destroyed_) return;
+  if (!shown_) ShowWindow(true);
+  Unregister(this);
+  t_windows.push_back(this);
+  minimized_ = false;
+  if (native_) native_->Raise();
 }
 
 UINT CWindowWnd::ShowModal() {
@@ -219,7 +234,24 @@ bool CWindowWnd::IsCaptionDragPoint(POINT client) {
   return pm && pm->IsInputEnabled() && pm->IsCaptionDragPoint(client);
 }
 
-void CWindowWnd::OnCloseRequested() { Close(0); }
+void CWindowWnd::OnCloseRequested() {
+  // While a modal pop-up runs its owner takes no input, the close included:
+  // closing it would pull the window from under the pop-up.
+  CPaintManagerUI* pm = GetPaintManager();
+  if (pm && !pm->IsInputEnabled()) return;
+  Close(0);
+}
+
+void CWindowWnd::PaintShadow(cairo_t* cr, SIZE outer) {
+  if (CPaintManagerUI* pm = GetPaintManager()) pm->PaintShadow(cr, outer);
+}
+
+std::optional<RECT> CWindowWnd::TextCaret() {
+  CPaintManagerUI* pm = GetPaintManager();
+  RECT rc;
+  if (!pm || !pm->GetFocus() || !pm->GetFocus()->GetCaretRect(rc)) return std::nullopt;
+  return rc;
+}
 
 void CWindowWnd::OnMoved(POINT screenTopLeft) {
   bounds_ = bounds_.Offset(screenTopLeft.x - bounds_.left, screenTopLeft.y - bounds_.top);

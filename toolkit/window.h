@@ -39,6 +39,10 @@ class CWindowWnd : public platform::MessageTarget, protected toolkit::WindowHost
 
   void ShowWindow(bool show = true, bool takeFocus = true);
   bool IsWindowVisible() const { return shown_; }
+  // Shows the window if hidden, restores it if minimised, raises it above the
+  // other windows and gives it the keyboard focus (for a second start of the
+  // program that hands over to this one).
+  void BringToFront();
   // Shows the window and runs a nested loop until the window is destroyed;
   // returns the value given to Close().
   UINT ShowModal();
@@ -91,6 +95,9 @@ class CWindowWnd : public platform::MessageTarget, protected toolkit::WindowHost
   bool IsCaptionDragPoint(POINT client) override;
   void OnCloseRequested() override;
   void OnMoved(POINT screenTopLeft) override;
+  void OnRestored() override { minimized_ = false; }
+  void PaintShadow(cairo_t* cr, SIZE outer) override;
+  std::optional<RECT> TextCaret() override;
 
   toolkit::NativeWindow* native() const { return native_.get(); }
 

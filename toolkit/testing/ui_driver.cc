@@ -87,6 +87,13 @@ void UiDriver::Type(const ui::CDuiString& text) {
   top->HandleMessage(ui::WM_TEXTINPUT, 0, reinterpret_cast<ui::LPARAM>(&typed));
 }
 
+void UiDriver::Compose(const ui::CDuiString& text, int cursor) {
+  ui::CWindowWnd* top = TopWindow();
+  if (!top) return;
+  ui::TextComposition composition{text.str(), cursor};
+  top->HandleMessage(ui::WM_TEXTCOMPOSE, 0, reinterpret_cast<ui::LPARAM>(&composition));
+}
+
 void UiDriver::Key(ui::WPARAM vk, unsigned modifiers) {
   ui::CWindowWnd* top = TopWindow();
   if (!top) return;

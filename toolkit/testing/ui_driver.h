@@ -42,6 +42,9 @@ class UiDriver {
   void MouseMove(ui::POINT client);
   // Typed text (WM_CHAR per character to the window, the text to the focused control).
   void Type(const ui::CDuiString& text);
+  // Text being composed with an input method, as the windowed backend passes
+  // it on (an empty text cancels the composition; Type commits it).
+  void Compose(const ui::CDuiString& text, int cursor);
   // A key-down (and WM_CHAR for Enter, Tab and Backspace), with kModShift/kModCtrl bits.
   void Key(ui::WPARAM vk, unsigned modifiers = 0);
 

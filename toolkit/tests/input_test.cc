@@ -1,6 +1,11 @@
 // Input: hit testing, focus, notifications, key routing and the edit rules.
+#include <cairo.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "skin_fixture.h"
 #include "test_window.h"
@@ -191,6 +196,106 @@ TEST_F(InputTest, PasswordEditsMaskTheirTextAndNeverCopyIt) {
   EXPECT_NE(dump.find("\"textLength\" : 7"), std::string::npos);
   edit->SetPasswordMode(false);
   EXPECT_NE(driver_.DumpJson().find("cret"), std::string::npos);
+}
+
+// The window's pixels, row by row.
+std::vector<std::uint32_t> Pixels(ui::CPaintManagerUI& pm) {
+  cairo_surface_t* surface = pm.Render();
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < h; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface));
+    out.insert(out.end(), row, row + w);
+  }
+  return out;
+}
+
+int CaretX(ui::CEditUI* edit) {
+  ui::RECT caret;
+  return edit->GetCaretRect(caret) ? caret.left : -1;
+}
+
+TEST_F(InputTest, CompositionShowsInPlaceOfTheSelectionUntilCommitted) {
+  ui::CPaintManagerUI& pm = *driver_.Manager();
+  auto* edit = Edit(u"e1");
+  driver_.Click(u"e1");
+  driver_.Type(u"abcd");
+  edit->SetSel(1, 3);
+  window_.notes.clear();
+
+  // The input method's cursor after its first character: where the caret is
+  // once that character alone is typed after "a".
+  driver_.Compose(u"XYZ", 1);
+  pm.Render();
+  const int caretInside = CaretX(edit);
+  driver_.Compose(u"XY", 2);
+  EXPECT_EQ(edit->GetText(), u"abcd");  // not part of the text while composed
+  EXPECT_EQ(edit->GetComposition(), u"XY");
+  const std::vector<std::uint32_t> composing = Pixels(pm);
+  const int caretComposing = CaretX(edit);
+  EXPECT_TRUE(window_.notes.empty()) << window_.notes.front();
+
+  // Committing replaces the selection with the text: only the underline goes.
+  driver_.Type(u"XY");
+  EXPECT_EQ(edit->GetText(), u"aXYd");
+  EXPECT_EQ(edit->GetComposition(), u"");
+  EXPECT_THAT(window_.notes, ElementsAre("textchanged:e1"));
+  const std::vector<std::uint32_t> committed = Pixels(pm);
+  EXPECT_EQ(CaretX(edit), caretComposing);
+  const int width = pm.GetClientSize().cx;
+  const ui::RECT box = edit->GetPos();
+  int row = -1, from = width, to = -1, differing = 0;
+  for (std::size_t i = 0; i < composing.size(); ++i) {
+    if (composing[i] == committed[i]) continue;
+    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+    ++differing;
+    if (row == -1) row = y;
+    EXPECT_EQ(y, row) << "a difference off the underline at " << x << "," << y;
+    EXPECT_TRUE(box.Contains({x, y})) << x << "," << y;
+    EXPECT_EQ(composing[i] >> 24, 0xFFu) << "the underline is drawn solid at " << x;
+    from = std::min(from, x);
+    to = std::max(to, x);
+  }
+  EXPECT_GT(differing, 4);
+  EXPECT_EQ(differing, to - from + 1) << "the underline has gaps";
+  EXPECT_LT(from, caretComposing);
+  EXPECT_LE(to, caretComposing);
+
+  driver_.Key(ui::VK_LEFT);
+  pm.Render();
+  EXPECT_EQ(CaretX(edit), caretInside);
+}
+
+TEST_F(InputTest, CompositionsCancelAndNeverShowInPasswordOrReadOnlyEdits) {
+  ui::CPaintManagerUI& pm = *driver_.Manager();
+  auto* edit = Edit(u"e1");
+  driver_.Click(u"e1");
+  driver_.Type(u"ab");
+  const std::vector<std::uint32_t> before = Pixels(pm);
+  driver_.Compose(u"XY", 2);
+  EXPECT_NE(Pixels(pm), before);
+  driver_.Compose(u"", 0);  // cancelled: nothing of it stays
+  EXPECT_EQ(Pixels(pm), before);
+  EXPECT_EQ(edit->GetText(), u"ab");
+
+  driver_.Compose(u"XY", 2);
+  driver_.Click(u"e2");  // the focus moves on: the composition goes
+  EXPECT_EQ(edit->GetComposition(), u"");
+
+  // A password box would show the composed password in clear; a read-only one takes no text.
+  driver_.Type(u"pw");
+  const std::vector<std::uint32_t> password = Pixels(pm);
+  driver_.Compose(u"secret", 6);
+  EXPECT_EQ(Edit(u"e2")->GetComposition(), u"");
+  EXPECT_EQ(Pixels(pm), password);
+  edit->SetReadOnly(true);
+  driver_.Click(u"e1");
+  driver_.Compose(u"XY", 2);
+  EXPECT_EQ(edit->GetComposition(), u"");
 }
 
 TEST_F(InputTest, ListSelectionFollowsRowsRemovedByPointer) {

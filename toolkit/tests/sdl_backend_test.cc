@@ -1,7 +1,10 @@
 // The SDL backend on a real X server (an Xvfb of the test's own): which backend
 // a process chooses, a window on the server, the pixels the server shows
-// against the headless backend's image, and mouse and keyboard input sent
-// through the server with xdotool.
+// against the headless backend's image, mouse and keyboard input sent through
+// the server with xdotool, the window's frame (rounded corners, the shadow
+// where a compositing manager runs), moving, minimising, closing and raising
+// it, and text composed with an input method.
+#include <SDL.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "display_window.h"
 #include "platform/message_loop.h"
 #include "toolkit/backend.h"
+#include "toolkit/edit.h"
 #include "toolkit/list.h"
 #include "toolkit/png.h"
 #include "x_server.h"
@@ -30,6 +34,12 @@ namespace {
 using toolkit::testing::Image;
 using toolkit::testing::kDisplayWindowBounds;
 using toolkit::testing::kDisplayWindowTitle;
+using toolkit::testing::kFrameColor;
+using toolkit::testing::kFrameCornerRadius;
+using toolkit::testing::kFrameShadowColor;
+using toolkit::testing::kFrameShadowSize;
+using toolkit::testing::kFrameWindowBounds;
+using toolkit::testing::kFrameWindowTitle;
 using toolkit::testing::ProgramResult;
 using toolkit::testing::RunProgram;
 using toolkit::testing::ServerView;
@@ -157,6 +167,61 @@ bool RunLoopUntil(platform::MessageLoop& loop, const std::function<bool()>& done
 
 std::string Utf8(std::u16string_view text) { return ui::CDuiString(text).ToUtf8(); }
 
+// The largest difference between two pixels' channels (alpha included).
+int Distance(std::uint32_t a, std::uint32_t b) {
+  int most = 0;
+  for (int shift : {0, 8, 16, 24}) {
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                   static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return most;
+}
+
+std::uint32_t At(const Image& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0xDEADBEEF;
+  return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                      static_cast<std::size_t>(x)];
+}
+
+ui::RECT Grown(const ui::RECT& r, int by) {
+  return {r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+// The SDL window with that title (the backend's, in this process).
+Uint32 SdlWindowId(std::u16string_view title) {
+  for (Uint32 id = 1; id < 64; ++id) {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window && Utf8(title) == SDL_GetWindowTitle(window)) return id;
+  }
+  return 0;
+}
+
+// Events an input method would send through SDL.
+void PushComposition(Uint32 window, const std::string& utf8, int cursor) {
+  SDL_Event e{};
+  if (utf8.size() < sizeof e.edit.text) {
+    e.type = SDL_TEXTEDITING;
+    e.edit.windowID = window;
+    std::copy(utf8.begin(), utf8.end(), e.edit.text);
+    e.edit.start = cursor;
+  } else {
+    e.type = SDL_TEXTEDITING_EXT;
+    e.editExt.windowID = window;
+    e.editExt.text = SDL_strdup(utf8.c_str());
+    e.editExt.start = cursor;
+  }
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void PushCommit(Uint32 window, const std::string& utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = window;
+  ASSERT_LT(utf8.size(), sizeof e.text.text);
+  std::copy(utf8.begin(), utf8.end(), e.text.text);
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
 bool Contains(const std::vector<std::string>& notes, const std::string& note) {
   return std::find(notes.begin(), notes.end(), note) != notes.end();
 }
@@ -202,6 +267,17 @@ class SdlBackendTest : public ::testing::Test {
     return id;
   }
 
+  // The same for the frame window (owned by `owner` when given).
+  unsigned long ShowFrameOnServer(TestWindow& window, ui::HWND owner = 0) {
+    EXPECT_TRUE(toolkit::testing::ShowFrameWindow(window, owner));
+    unsigned long id = 0;
+    EXPECT_TRUE(RunLoopUntil(loop_, [&] {
+      id = view_.Find(Utf8(kFrameWindowTitle));
+      return id != 0 && view_.Viewable(id).has_value();
+    })) << "the frame window never became viewable on the X server";
+    return id;
+  }
+
   // Whether the server shows the window's current image (drawn now if it is out of date).
   bool ShowsCurrentImage(TestWindow& window, unsigned long id) {
     std::string where;
@@ -216,13 +292,25 @@ class SdlBackendTest : public ::testing::Test {
     EXPECT_EQ(result.exitCode, 0) << Join(arguments) << ": " << result.output;
   }
 
-  // A left click at the centre of the named control, through the X server.
-  void ClickOnServer(TestWindow& window, unsigned long id, const char16_t* name) {
+  // A left click at the centre of the named control, through the X server; the
+  // client area starts `margin` pixels into the X window.
+  void ClickOnServer(TestWindow& window, unsigned long id, const char16_t* name, int margin = 0) {
     ui::CControlUI* control = window.GetPaintManager()->FindControl(name);
     ASSERT_NE(control, nullptr) << Utf8(name);
     const ui::POINT at = control->GetPos().Center();
-    XdoTool({"mousemove", "--window", std::to_string(id), std::to_string(at.x),
-             std::to_string(at.y), "click", "1"});
+    XdoTool({"mousemove", "--window", std::to_string(id), std::to_string(at.x + margin),
+             std::to_string(at.y + margin), "click", "1"});
+  }
+
+  // Presses the left button at `from` (client coordinates), moves the mouse by `by` and
+  // releases it there.
+  void DragOnServer(unsigned long id, ui::POINT from, ui::POINT by, int margin = 0) {
+    const std::optional<ui::RECT> at = view_.Viewable(id);
+    ASSERT_TRUE(at.has_value());
+    const ui::POINT to{at->left + margin + from.x + by.x, at->top + margin + from.y + by.y};
+    XdoTool({"mousemove", "--window", std::to_string(id), std::to_string(from.x + margin),
+             std::to_string(from.y + margin), "mousedown", "1", "mousemove", std::to_string(to.x),
+             std::to_string(to.y), "mouseup", "1"});
   }
 
   platform::MessageLoop loop_;  // on the real clock: the SDL event source waits in real time
@@ -314,6 +402,203 @@ TEST_F(SdlBackendTest, OnlyTheVerticalWheelScrollsAndTheScreenFollows) {
   EXPECT_TRUE(RunLoopUntil(loop_, [&] { return ShowsCurrentImage(window, id); }))
       << "the screen still shows the list before the scroll";
   EXPECT_EQ(first->GetPos().top, top - 40);
+}
+
+TEST_F(SdlBackendTest, WithoutACompositorRoundedCornersShowWhatLiesBehindAndNoShadow) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  constexpr std::uint32_t kBehind = 0xC08040;
+  view_.SetBackground(kBehind);
+  TestWindow window(u"frame.xml");
+  const unsigned long id = ShowFrameOnServer(window);
+  ASSERT_NE(id, 0u);
+  // Nothing could show a shadow: the window is its client area, without an alpha channel.
+  EXPECT_EQ(view_.Viewable(id), kFrameWindowBounds);
+  EXPECT_EQ(view_.Depth(id), 24);
+
+  const ui::RECT& bounds = kFrameWindowBounds;
+  const int r = kFrameCornerRadius, w = bounds.Width(), h = bounds.Height();
+  const std::uint32_t content = kFrameColor & 0xFFFFFFu;
+  Image screen;
+  ASSERT_TRUE(RunLoopUntil(loop_, [&] {
+    screen = view_.CaptureScreen(bounds);
+    return Distance(At(screen, r, r), content) <= 2;
+  })) << "the window was never drawn";
+  // Every pixel of a corner's box shows either the window or what lies behind it: no black,
+  // no darkened rim where the rounding cuts through pixels.
+  for (const ui::POINT corner :
+       {ui::POINT{0, 0}, ui::POINT{w - r, 0}, ui::POINT{0, h - r}, ui::POINT{w - r, h - r}}) {
+    SCOPED_TRACE(std::to_string(corner.x) + "," + std::to_string(corner.y));
+    int behind = 0, neither = 0;
+    for (int y = corner.y; y < corner.y + r; ++y) {
+      for (int x = corner.x; x < corner.x + r; ++x) {
+        const std::uint32_t p = At(screen, x, y);
+        if (Distance(p, kBehind) <= 2) {
+          ++behind;
+        } else if (Distance(p, content) > 2 && !neither++) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << p;
+        }
+      }
+    }
+    EXPECT_EQ(neither, 0);
+    EXPECT_GT(behind, r) << "the corner is not rounded";
+  }
+  EXPECT_EQ(At(screen, 0, 0), kBehind);
+  EXPECT_EQ(At(screen, w - 1, h - 1), kBehind);
+}
+
+TEST_F(SdlBackendTest, WithACompositorTheShadowLiesOutsideTheUnchangedClientArea) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  ASSERT_TRUE(view_.PretendCompositor());
+  TestWindow window(u"frame.xml");
+  const unsigned long id = ShowFrameOnServer(window);
+  ASSERT_NE(id, 0u);
+  const int m = kFrameShadowSize;
+  EXPECT_EQ(view_.Viewable(id), Grown(kFrameWindowBounds, m));
+  EXPECT_EQ(view_.Depth(id), 32);
+  // Callers see the client area only: its bounds, its image.
+  EXPECT_EQ(window.GetWindowRect(), kFrameWindowBounds);
+  const std::string saved = folder_ + "/frame.png";
+  ASSERT_TRUE(toolkit::WritePng(window, saved));
+  const Image png = ReadPngOverBlack(saved);
+  EXPECT_EQ(png.width, kFrameWindowBounds.Width());
+  EXPECT_EQ(png.height, kFrameWindowBounds.Height());
+
+  const Image drawn = OverBlack(window.GetPaintManager()->Render());
+  const int w = drawn.width, h = drawn.height, r = kFrameCornerRadius;
+  Image shown;
+  ASSERT_TRUE(RunLoopUntil(loop_,
+                           [&] {
+                             shown = view_.Capture(id, true);
+                             return At(shown, m + r, m + r) == (0xFF000000u | kFrameColor);
+                           }))
+      << "the window was never drawn: " << std::hex << At(shown, m + r, m + r);
+  // The margin holds the shadow; the corners, cut from the client area, show it too.
+  for (const ui::POINT p :
+       {ui::POINT{m / 2, m / 2}, ui::POINT{m + w / 2, m / 2}, ui::POINT{m + w + m / 2, m + h / 2},
+        ui::POINT{m, m}, ui::POINT{m + w - 1, m + h - 1}}) {
+    EXPECT_LE(Distance(At(shown, p.x, p.y), kFrameShadowColor), 2)
+        << p.x << "," << p.y << ": " << std::hex << At(shown, p.x, p.y);
+  }
+  // Elsewhere the client area is opaque and as drawn.
+  int differences = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if ((x < r || x >= w - r) && (y < r || y >= h - r)) continue;
+      if (Distance(At(shown, m + x, m + y), 0xFF000000u | At(drawn, x, y)) > 2 && !differences++)
+        ADD_FAILURE() << "first difference at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+
+  // Input lands where the client area is, and a drag moves the client area as the mouse.
+  ClickOnServer(window, id, u"ok", m);
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return Contains(window.notes, "click:ok"); }))
+      << Join(window.notes);
+  DragOnServer(id, {50, 20}, {31, 17}, m);
+  const ui::RECT moved = kFrameWindowBounds.Offset(31, 17);
+  EXPECT_TRUE(RunLoopUntil(
+      loop_,
+      [&] { return window.GetWindowRect() == moved && view_.Viewable(id) == Grown(moved, m); }))
+      << window.GetWindowRect().left << "," << window.GetWindowRect().top;
+}
+
+TEST_F(SdlBackendTest, TheCaptionDragsTheWindowAndAButtonDoesNot) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  TestWindow window(u"frame.xml");
+  const unsigned long id = ShowFrameOnServer(window);
+  ASSERT_NE(id, 0u);
+  // Pressed on a button, the mouse clicks it and the window stays.
+  const ui::POINT ok = window.GetPaintManager()->FindControl(u"ok")->GetPos().Center();
+  DragOnServer(id, ok, {5, 3});
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return Contains(window.notes, "click:ok"); }))
+      << Join(window.notes);
+  EXPECT_EQ(view_.Viewable(id), kFrameWindowBounds);
+
+  // Pressed in the caption band, away from its buttons, the window follows the mouse.
+  DragOnServer(id, {40, 20}, {-37, 45});
+  const ui::RECT moved = kFrameWindowBounds.Offset(-37, 45);
+  EXPECT_TRUE(RunLoopUntil(
+      loop_, [&] { return window.GetWindowRect() == moved && view_.Viewable(id) == moved; }))
+      << window.GetWindowRect().left << "," << window.GetWindowRect().top;
+}
+
+TEST_F(SdlBackendTest, MinimiseAsksToIconifyAndBringToFrontRaisesAndFocuses) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  view_.WatchRoot();
+  TestWindow window(u"frame.xml");
+  const unsigned long id = ShowFrameOnServer(window);
+  ASSERT_NE(id, 0u);
+  // Without a window manager nobody iconifies the window; the request is what a program sends.
+  ClickOnServer(window, id, u"minbtn");
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return view_.AskedToIconify(id); }));
+  EXPECT_TRUE(window.IsMinimized());
+
+  // Another window on top with the keyboard focus; the window comes back over it.
+  const unsigned long other = view_.ShowWindowOnTop(Grown(kFrameWindowBounds, 20));
+  ASSERT_TRUE(view_.IsAbove(other, id));
+  ASSERT_EQ(view_.FocusedWindow(), other);
+  window.BringToFront();
+  EXPECT_TRUE(
+      RunLoopUntil(loop_, [&] { return view_.IsAbove(id, other) && view_.FocusedWindow() == id; }))
+      << "focus on " << view_.FocusedWindow();
+  EXPECT_FALSE(window.IsMinimized());
+}
+
+TEST_F(SdlBackendTest, AltF4ClosesTheWindowThroughItsCloseHandler) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  TestWindow window(u"frame.xml");
+  const unsigned long id = ShowFrameOnServer(window);
+  ASSERT_NE(id, 0u);
+  XdoTool({"windowfocus", "--sync", std::to_string(id)});
+  XdoTool({"key", "alt+F4"});
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return window.finals == 1; }));
+  EXPECT_EQ(window.closes, 1);  // the close went through WM_CLOSE and OnClose
+}
+
+TEST_F(SdlBackendTest, CompositionShowsInTheEditAndEscapeOnlyCancelsIt) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  TestWindow owner(u"display.xml");
+  ASSERT_NE(ShowOnServer(owner), 0u);
+  TestWindow popup(u"frame.xml");
+  const unsigned long id = ShowFrameOnServer(popup, owner.GetHWND());
+  ASSERT_NE(id, 0u);
+  const Uint32 sdlId = SdlWindowId(kFrameWindowTitle);
+  ASSERT_NE(sdlId, 0u);
+  auto* edit = popup.GetPaintManager()->FindControl<ui::CEditUI>(u"name");
+  ASSERT_NE(edit, nullptr);
+  XdoTool({"windowfocus", "--sync", std::to_string(id)});
+  ClickOnServer(popup, id, u"name");
+  ASSERT_TRUE(RunLoopUntil(loop_, [&] { return Contains(popup.notes, "setfocus:name"); }));
+
+  // "ni" composed, the cursor after it (SDL counts characters).
+  PushComposition(sdlId, "ni", 2);
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return edit->GetComposition() == u"ni"; }));
+  EXPECT_EQ(edit->GetText(), u"");
+
+  // Escape cancels the composition, and does not close the pop-up as it would otherwise.
+  XdoTool({"key", "Escape"});
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return edit->GetComposition().empty(); }));
+  XdoTool({"type", "a"});
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return edit->GetText() == u"a"; }));
+  EXPECT_EQ(popup.finals, 0);
+
+  // A composition longer than SDL's short event, then its commit.
+  std::string longText;
+  std::u16string longText16;
+  for (int i = 0; i < 20; ++i) {
+    longText += "\xE4\xB8\xAD";
+    longText16 += u'\u4E2D';
+  }
+  PushComposition(sdlId, longText, 20);
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return edit->GetComposition() == longText16; }));
+  PushCommit(sdlId, "\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return edit->GetText() == u"a\u4E2D\u6587"; }))
+      << Utf8(edit->GetText().str());
+  EXPECT_EQ(edit->GetComposition(), u"");
+
+  // With nothing composed, Escape closes the pop-up.
+  XdoTool({"key", "Escape"});
+  EXPECT_TRUE(RunLoopUntil(loop_, [&] { return popup.finals == 1; }));
 }
 
 // Which backend a process takes, from its environment (DISPLAY is the test's X server

@@ -34,6 +34,11 @@ class TestWindow : public ui::WindowImplBase {
     }
     return ui::WindowImplBase::MessageHandler(msg, w, l, handled);
   }
+  ui::LRESULT OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) override {
+    ++closes;
+    handled = false;
+    return 0;
+  }
   ui::LRESULT OnChar(ui::UINT, ui::WPARAM w, ui::LPARAM, bool& handled) override {
     chars.push_back(static_cast<char16_t>(w));
     handled = false;
@@ -55,6 +60,7 @@ class TestWindow : public ui::WindowImplBase {
   std::vector<int> keys;
   std::u16string chars;
   int inits = 0;
+  int closes = 0;  // WM_CLOSE reached OnClose
   int finals = 0;
   bool swallowTab = false;
   std::function<void(ui::TNotifyUI&)> onNotify;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -240,24 +241,118 @@ std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-Image ServerView::Capture(unsigned long window) {
+namespace {
+
+Image FromXImage(XImage* x, int width, int height, bool withAlpha) {
   Image image;
-  const std::optional<ui::RECT> at = Viewable(window);
-  if (!at) return image;
-  XImage* x = XGetImage(display_, window, 0, 0, static_cast<unsigned>(at->Width()),
-                        static_cast<unsigned>(at->Height()), AllPlanes, ZPixmap);
-  if (!x) return image;
-  image.width = at->Width();
-  image.height = at->Height();
-  for (int row = 0; row < image.height; ++row) {
-    for (int column = 0; column < image.width; ++column) {
+  image.width = width;
+  image.height = height;
+  const unsigned long colours = x->red_mask | x->green_mask | x->blue_mask;
+  const bool alpha = withAlpha && x->depth == 32;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
       const unsigned long p = XGetPixel(x, column, row);
-      image.pixels.push_back(Channel(p, x->red_mask) << 16 | Channel(p, x->green_mask) << 8 |
-                             Channel(p, x->blue_mask));
+      std::uint32_t out =
+          Channel(p, x->red_mask) << 16 | Channel(p, x->green_mask) << 8 | Channel(p, x->blue_mask);
+      if (alpha) out |= Channel(p, 0xFFFFFFFFul & ~colours) << 24;
+      image.pixels.push_back(out);
     }
   }
+  return image;
+}
+
+}  // namespace
+
+Image ServerView::Capture(unsigned long window, bool withAlpha) {
+  const std::optional<ui::RECT> at = Viewable(window);
+  if (!at) return {};
+  XImage* x = XGetImage(display_, window, 0, 0, static_cast<unsigned>(at->Width()),
+                        static_cast<unsigned>(at->Height()), AllPlanes, ZPixmap);
+  if (!x) return {};
+  Image image = FromXImage(x, at->Width(), at->Height(), withAlpha);
   XDestroyImage(x);
   return image;
+}
+
+Image ServerView::CaptureScreen(const ui::RECT& area) {
+  XImage* x = XGetImage(display_, DefaultRootWindow(display_), area.left, area.top,
+                        static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()),
+                        AllPlanes, ZPixmap);
+  if (!x) return {};
+  Image image = FromXImage(x, area.Width(), area.Height(), false);
+  XDestroyImage(x);
+  return image;
+}
+
+int ServerView::Depth(unsigned long window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display_, window, &attributes) ? attributes.depth : 0;
+}
+
+void ServerView::SetBackground(std::uint32_t rgb) {
+  const Window root = DefaultRootWindow(display_);
+  XSetWindowBackground(display_, root, rgb);
+  XClearWindow(display_, root);
+  XSync(display_, False);
+}
+
+bool ServerView::PretendCompositor() {
+  const Window owner =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+  XSetSelectionOwner(display_, selection, owner, CurrentTime);
+  XSync(display_, False);
+  return XGetSelectionOwner(display_, selection) == owner;
+}
+
+unsigned long ServerView::ShowWindowOnTop(const ui::RECT& area) {
+  const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.left,
+                                            area.top, static_cast<unsigned>(area.Width()),
+                                            static_cast<unsigned>(area.Height()), 0, 0, 0xFFFFFF);
+  XMapRaised(display_, window);
+  XSync(display_, False);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  XSync(display_, False);
+  return window;
+}
+
+unsigned long ServerView::FocusedWindow() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
+}
+
+bool ServerView::IsAbove(unsigned long upper, unsigned long lower) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  int upperAt = -1, lowerAt = -1;
+  // Children come bottom first.
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (children[i] == upper) upperAt = static_cast<int>(i);
+      if (children[i] == lower) lowerAt = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+  }
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+void ServerView::WatchRoot() {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+bool ServerView::AskedToIconify(unsigned long window) {
+  const Atom changeState = XInternAtom(display_, "WM_CHANGE_STATE", False);
+  XSync(display_, False);
+  XEvent event;
+  while (XCheckTypedEvent(display_, ClientMessage, &event)) {
+    if (event.xclient.message_type == changeState && event.xclient.data.l[0] == IconicState)
+      iconifyRequests_.push_back(event.xclient.window);
+  }
+  return std::find(iconifyRequests_.begin(), iconifyRequests_.end(), window) !=
+         iconifyRequests_.end();
 }
 
 }  // namespace toolkit::testing

@@ -74,10 +74,31 @@ class ServerView {
   // Where the window is on the screen, when it is mapped and viewable.
   std::optional<ui::RECT> Viewable(unsigned long window);
   // The window's pixels as the server has them; empty when it is not viewable.
-  Image Capture(unsigned long window);
+  // A window with an alpha channel gives 0xAARRGGBB with `withAlpha`.
+  Image Capture(unsigned long window, bool withAlpha = false);
+  // What the screen shows in `area` (root coordinates).
+  Image CaptureScreen(const ui::RECT& area);
+  // Bits per pixel of the window's visual (24, or 32 with an alpha channel).
+  int Depth(unsigned long window);
+
+  // Paints the screen's background (the root window) in one colour (0xRRGGBB).
+  void SetBackground(std::uint32_t rgb);
+  // Takes the selection a compositing manager owns (_NET_WM_CM_S0), so that
+  // programs believe one runs; given up with this connection.
+  bool PretendCompositor();
+  // A plain window of this connection, mapped on top with the keyboard focus.
+  unsigned long ShowWindowOnTop(const ui::RECT& area);
+  unsigned long FocusedWindow();
+  // Whether `upper` is stacked above `lower` (both top-level).
+  bool IsAbove(unsigned long upper, unsigned long lower);
+  // From now on, notices the requests that windows send a window manager.
+  void WatchRoot();
+  // Whether `window` has asked to be iconified (ICCCM WM_CHANGE_STATE) since WatchRoot.
+  bool AskedToIconify(unsigned long window);
 
  private:
   ::Display* display_;
+  std::vector<unsigned long> iconifyRequests_;
 };
 
 }  // namespace toolkit::testing
