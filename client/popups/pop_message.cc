@@ -138,15 +138,16 @@ void CPopMSGDailog::InitWindow() {
   if (confirm != nullptr) confirm->SetFocus();
 }
 
-void CPopMSGDailog::ApplyColors() {
-  const bool dark = m_bDarkMode == 1;
-  auto* message = Find<ui::CLabelUI>(m_pm, u"popdlg_msg");
-  auto* title = Find<ui::CLabelUI>(m_pm, u"popdlg_tilte");
-  auto* cancel = Find<ui::CButtonUI>(m_pm, u"btn_pop_canel");
-  auto* ok = Find<ui::CButtonUI>(m_pm, u"btn_pop_ok");
-  auto* ok1 = Find<ui::CButtonUI>(m_pm, u"btn_pop_ok1");
+void CPopMSGDailog::ApplyColors() { ApplyPopMessageColors(m_pm, m_nMode, m_bDarkMode == 1); }
 
-  if (auto* background = Find(m_pm, u"main_bk")) {
+void ApplyPopMessageColors(ui::CPaintManagerUI& pm, int mode, bool dark) {
+  auto* message = Find<ui::CLabelUI>(pm, u"popdlg_msg");
+  auto* title = Find<ui::CLabelUI>(pm, u"popdlg_tilte");
+  auto* cancel = Find<ui::CButtonUI>(pm, u"btn_pop_canel");
+  auto* ok = Find<ui::CButtonUI>(pm, u"btn_pop_ok");
+  auto* ok1 = Find<ui::CButtonUI>(pm, u"btn_pop_ok1");
+
+  if (auto* background = Find(pm, u"main_bk")) {
     background->SetBkColor(dark ? kBackgroundDark : kBackgroundNormal);
   }
   if (message != nullptr && title != nullptr) {
@@ -157,7 +158,7 @@ void CPopMSGDailog::ApplyColors() {
     cancel->SetBkImage(dark ? kCancelImageDark : kCancelImageNormal);
     cancel->SetTextColor(dark ? kButtonTextDark : kCancelTextNormal);
   }
-  ui::CButtonUI* confirm = m_nMode == kPopModeOk ? ok1 : ok;
+  ui::CButtonUI* confirm = mode == kPopModeOk ? ok1 : ok;
   if (confirm != nullptr) {
     if (dark) {
       // The layout's light background image would show around the dark
@@ -174,7 +175,7 @@ void CPopMSGDailog::ApplyColors() {
     }
   }
   if (ok != nullptr) ok->SetTextColor(dark ? kButtonTextDark : kConfirmTextNormal);
-  if (ok1 != nullptr && (dark || m_nMode == kPopModeOk)) {
+  if (ok1 != nullptr && (dark || mode == kPopModeOk)) {
     ok1->SetTextColor(dark ? kButtonTextDark : kConfirmTextNormal);
   }
 }

@@ -54,6 +54,11 @@ class CPopMSGDailog : public ui::WindowImplBase {
   std::shared_ptr<PopResult> result_ = std::make_shared<PopResult>(kPopCancelled);
 };
 
+// Colours a built message pop-up layout for the display mode: background,
+// message and title, and the buttons of `mode`. The pop-up dresses itself
+// with it; previews of the pop-up use it to look the same.
+void ApplyPopMessageColors(ui::CPaintManagerUI& pm, int mode, bool dark);
+
 // Shows the pop-up owned by and centred on `parent` and runs it modally on the
 // calling thread. Returns 1 when the user confirmed, 0 for cancel, Escape, the
 // window's close or anything else that ends it.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "client/popups/pop_message.h"
 #include "client/presentation/language_text.h"
 #include "client/presentation/layout_files.h"
 #include "platform/message_loop.h"
@@ -26,7 +27,8 @@ bool Save(ui::CWindowWnd& window, const std::string& path) {
   return false;
 }
 
-// The pop-up's window-initialisation: texts, rows, buttons and mode colours.
+// The pop-up's window-initialisation: texts (from the gallery's language file), rows, buttons
+// and mode colours.
 void DressPopup(ui::CPaintManagerUI& pm, const PreviewTexts& texts, bool dark, int mode,
                 const std::u16string& message, const std::u16string& title, int& height) {
   auto* msg = Find<ui::CLabelUI>(pm, u"popdlg_msg");
@@ -61,30 +63,8 @@ void DressPopup(ui::CPaintManagerUI& pm, const PreviewTexts& texts, bool dark, i
     if (ok1 != nullptr) ok1->SetText(texts.Text("Btn_Ok"));
   }
 
-  if (auto* background = Find(pm, u"main_bk")) {
-    background->SetBkColor(dark ? 0xFF484848 : 0xFFFFFFFF);
-  }
-  if (msg != nullptr && titleText != nullptr) {
-    msg->SetTextColor(dark ? 0xFFBABABA : 0xFF002F2F);
-    // Opaque in the dark mode, as the page titles.
-    titleText->SetTextColor(dark ? 0xFFFFFFFF : 0xFF002F2F);
-  }
-  if (cancel != nullptr) {
-    cancel->SetBkImage(dark ? u"file='btncancel_black.png' corner='20,20,20,20'"
-                            : u"btn_warning.png");
-    cancel->SetTextColor(dark ? 0xFFBEBEBE : 0xFF000000);
-  }
-  ui::CButtonUI* confirm = mode == 1 ? ok1 : ok;
-  if (confirm != nullptr) {
-    if (dark) {
-      confirm->SetNormalImage(u"file = 'btnSave_black.png' corner = '20,20,20,20'");
-      confirm->SetPushedImage(u"file = 'btnSave_black_push.png' corner = '20,20,20,20'");
-    } else {
-      confirm->SetBkImage(u"btn_unlock.png");
-    }
-  }
-  if (ok != nullptr) ok->SetTextColor(dark ? 0xFFBEBEBE : 0xFFFFFFFF);
-  if (ok1 != nullptr && (dark || mode == 1)) ok1->SetTextColor(dark ? 0xFFBEBEBE : 0xFFFFFFFF);
+  // Colours and button images exactly as the pop-up dresses itself.
+  ApplyPopMessageColors(pm, mode, dark);
 }
 
 }  // namespace
