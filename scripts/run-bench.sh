@@ -10,3 +10,19 @@ for b in "$build"/bin/*_bench; do
   "$b" --benchmark_min_time=0.2
 done
 [ $found -eq 1 ] || echo "no benchmark programs in $build/bin"
+
+# The client's start-up to its first page (the unlock page of a locked drive),
+# headless, as a whole program, beside the toolkit alone loading the client's
+# layout. The emulator runs in a folder of its own.
+if [ -x "$build/bin/client_first_page" ]; then
+  sim_dir=$(mktemp -d /tmp/orlu-bench-sim-XXXXXX)
+  DRIVESIM_DIR="$sim_dir" "$build/bin/drivesim" attach --password demo1234 >/dev/null
+  echo "== client start-up to its first page (headless, whole program)"
+  DRIVESIM_DIR="$sim_dir" hyperfine -N --warmup 3 --runs 30 "$build/bin/client_first_page"
+  DRIVESIM_DIR="$sim_dir" "$build/bin/drivesim" stop
+  rm -rf "$sim_dir"
+  if [ -x "$build/bin/toolkit_skin_bench" ]; then
+    echo "== the toolkit alone loading the client's layout"
+    "$build/bin/toolkit_skin_bench" --benchmark_filter=BM_LoadMainDeviceLayout --benchmark_min_time=0.2
+  fi
+fi
