@@ -4,6 +4,7 @@
 
 #include "client/drive/client_messages.h"
 #include "common/bridge/bridge_api.h"
+#include "platform/format_prompt.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
@@ -30,6 +31,18 @@ bool WaitForTheSameDrive(BridgeApi& bridge, const BridgeApi::SymbolBuffer& symbo
 
 }  // namespace
 
+bool BridgeApi::FormatAndDismissPrompt(const SymbolBuffer& symbol) {
+  if (!FormatDiskNamed(symbol)) return false;
+  if (!platform::SystemOffersFormatPrompt()) return true;
+  // At most one prompt, looked for in 2001 rounds of 5 ms.
+  for (int round = 0; round < 2001; ++round) {
+    const bool closed = platform::CloseFormatPrompt();
+    clock().SleepFor(std::chrono::milliseconds(5));
+    if (closed) break;
+  }
+  return true;
+}
+
 EraseOutcome EraseAndFormat(BridgeApi& bridge, int driveIndex, int waitRounds) {
   // Remembered before the reset: afterwards the slot may name another device.
   BridgeApi::SymbolBuffer symbol;
@@ -42,7 +55,7 @@ EraseOutcome EraseAndFormat(BridgeApi& bridge, int driveIndex, int waitRounds) {
   if (!WaitForTheSameDrive(bridge, symbol, waitRounds)) return EraseOutcome::kDriveDidNotReturn;
 
   if (!bridge.PartitionDiskNamed(symbol)) return EraseOutcome::kPartitionFailed;
-  if (!bridge.FormatDiskNamed(symbol)) return EraseOutcome::kFormatFailed;
+  if (!bridge.FormatAndDismissPrompt(symbol)) return EraseOutcome::kFormatFailed;
   return EraseOutcome::kDone;
 }
 

@@ -105,6 +105,9 @@ void CMainWnd::OnDeviceRemoval() {
       RefuseMultipleDrives(/*touchNoDrive=*/false);
       return;
     } else {
+      // A drive is still there: the auto-exit watch must not count this as
+      // time without one.
+      shared_->noDrive.store(0);
       if (bridgeApi->formatBusy.load() == 0 && bridgeApi->unlockSettling.load() == 0) {
         RefreshDriveState();
         RebuildDeviceList();

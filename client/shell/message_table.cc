@@ -6,6 +6,7 @@
 #include "client/security/security_messages.h"
 #include "client/shell/main_window.h"
 #include "client/shell/trace.h"
+#include "client/update/main_window_update.h"
 #include "common/bridge/bridge_api.h"
 #include "toolkit/menu.h"
 
@@ -39,6 +40,8 @@ const char* MessageName(ui::UINT msg) {
       return "WM_AUTO_EXIT";
     case WM_SHOW_REQUEST:
       return "WM_SHOW_REQUEST";
+    case WM_DOWNLOAD_FINISHED:
+      return "WM_DOWNLOAD_FINISHED";
     case WM_PASSWORD_WORKER:
       return "WM_PASSWORD_WORKER";
     default:
@@ -58,9 +61,12 @@ ui::LRESULT CMainWnd::OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARA
                                       bool& handled) {
   const char* name = MessageName(msg);
   if (!name) return 0;
-  // The capacity ticks come once a second from their thread; they would bury
-  // everything else in the trace.
-  if (msg != WM_CAPACITY_REFRESH) TraceMessage(name, wParam, lParam);
+  // The capacity ticks come once a second from their thread, and the
+  // toolkit's own timers (caret, animations) several times a second; they
+  // would bury everything else in the trace.
+  const bool noisy = msg == WM_CAPACITY_REFRESH ||
+                     (msg == platform::WM_TIMER && wParam != TIMER_STATE_RECHECK);
+  if (!noisy) TraceMessage(name, wParam, lParam);
 
   switch (msg) {
     case platform::WM_TIMER:
@@ -113,6 +119,10 @@ ui::LRESULT CMainWnd::OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARA
       break;
     case WM_SHOW_REQUEST:
       ShowWindow(true, true);
+      handled = true;
+      break;
+    case WM_DOWNLOAD_FINISHED:
+      update::OnInstallerDownloadFinished(*this, wParam, lParam);
       handled = true;
       break;
     case WM_PASSWORD_WORKER:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/shell/main_window.h"
+#include "client/update/update_check.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
@@ -37,7 +38,8 @@ void CMainWnd::StartStartupThread() {
   platform::Clock* clock = options_.threadClock;
   // Without the thread the client only misses its auto-exit; it still works.
   platform::StartThread([shared, window, clock] {
-    // The update check comes first here once the update client exists.
+    // The count of seconds without a drive begins once the check is done.
+    update::CheckUpdateForWindow(window);
     WatchForNoDrive(shared, window, *clock);
   });
 }

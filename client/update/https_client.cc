@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -162,7 +164,29 @@ int https_parser_url(const char* url, std::string* host, int* port, std::string*
   return 0;
 }
 
+namespace {
+
+// Names under "invalid" never resolve (they are reserved for that); the
+// default configuration uses them, so asking a name server is only a wait.
+bool IsReservedInvalidName(std::string_view host) {
+  constexpr std::string_view kSuffix = ".invalid";
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  if (host == "invalid") return true;
+  if (host.size() < kSuffix.size()) return false;
+  const std::string_view tail = host.substr(host.size() - kSuffix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kSuffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int create_request_socket(const char* host, int port, int timeoutSeconds) {
+  if (IsReservedInvalidName(host)) {
+    Diag("[http_demo] create_request_socket gethostbyname fail.\n");
+    return -1;
+  }
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     Diag("[http_demo] create_request_socket create socket fail.\n");

@@ -104,6 +104,10 @@ class BridgeApi {
   // puts it now: a device that re-enumerated may have changed slots.
   bool PartitionDiskNamed(const SymbolBuffer& symbol);
   bool FormatDiskNamed(const SymbolBuffer& symbol);
+  // The erase's format: formats the device, then, where the system offers to
+  // format a new partition itself, closes that prompt (looking for about ten
+  // seconds). True when the format succeeded.
+  bool FormatAndDismissPrompt(const SymbolBuffer& symbol);
 
   // Starts the login worker, which posts WM_LOGIN_OK or WM_LOGIN_FAILED with
   // wParam = tag to `replyWnd`. Returns at once.

@@ -33,6 +33,8 @@ TEST_F(EraseAndFormatTest, WaitsForTheDriveThenPartitionsAndFormats) {
   fake.resetAbsentListings = 3;
   Attach({kFirst});
   EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  // Four looks for the drive; no time spent looking for a format prompt the
+  // system never shows.
   EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000, 1000, 1000}));
   std::vector<std::string> order;
   for (const auto& call : fake.Calls()) {

@@ -31,6 +31,8 @@ void MainWindowTest::SetUp() {
   setenv("ORLUSSD_TRACE", tracePath_.c_str(), 1);
   UseLanguage("English.ini");
 
+  // Process-wide, as in the client: each test starts with no failed unlock.
+  unlockFailures = 0;
   ASSERT_TRUE(ui::CPaintManagerUI::SetResourceZip(SkinZipData(), SkinZipSize()));
   ui_ = std::make_unique<toolkit::testing::UiDriver>();
   ASSERT_TRUE(bridge_.BindBridgeLibrary(drivesim::testing::DriveSim::LibraryPath()));
@@ -69,8 +71,11 @@ void MainWindowTest::CloseWindow() {
   if (!IsOpen()) return;
   platform::SendMessage(hwnd_, platform::WM_CLOSE, 0, 0);
   ui_->RunPending();
-  // The window's final message posted a quit for the program's loop; a test
-  // has none, so it goes.
+  // The window's final message posted a quit for the program's loop. A test
+  // has no such loop: take the quit out of the queue (Run returns at once
+  // with it), so later windows of the same test get their messages.
+  quitAfterClose_ = ui_->loop().PendingQuit();
+  if (quitAfterClose_) ui_->loop().Run();
   hwnd_ = 0;
   window_ = nullptr;
 }

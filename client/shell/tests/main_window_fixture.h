@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class MainWindowTest : public drivesim::testing::DriveSimTest {
   void Open(bool watchDevices = false);
   // Closes the window as the user would (WM_CLOSE) and runs the loop.
   void CloseWindow();
+  // The exit code the last closed window asked its program to end with.
+  std::optional<int> QuitAfterClose() const { return quitAfterClose_; }
   bool IsOpen() const;
 
   CMainWnd& window() { return *window_; }
@@ -71,6 +74,7 @@ class MainWindowTest : public drivesim::testing::DriveSimTest {
   StepClock uiClock_;
   CMainWnd* window_ = nullptr;
   platform::HWND hwnd_ = 0;
+  std::optional<int> quitAfterClose_;
 };
 
 }  // namespace shell::testing

@@ -129,6 +129,8 @@ TEST_F(MainWindowTest, WithTwoDrivesTheRemovalOfOneKeepsTheOtherUnlessAnUnlockSe
 
   Removal();  // another volume went: the remaining drive's page
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  // A drive is still attached: the auto-exit must not count this time.
+  EXPECT_EQ(window().shared().noDrive.load(), 0);
 }
 
 TEST_F(MainWindowTest, TheRecheckTimerRefreshesOnlyTheWaitingPages) {
@@ -240,9 +242,14 @@ TEST_F(MainWindowTest, ClosingSavesTheDisplayMode) {
   EXPECT_EQ(window().m_bDarkMode, 1);
   CloseWindow();
   EXPECT_EQ(presentation::LoadDisplayMode(), 1);
-  EXPECT_EQ(ui().loop().PendingQuit(), 0);
+  EXPECT_EQ(QuitAfterClose(), 0);
+  // The next window of the same run starts in the saved mode and still gets
+  // its messages.
   Open();
   EXPECT_EQ(window().m_bDarkMode, 1);
+  ClearTrace();
+  Removal();
+  EXPECT_EQ(Trace().front(), "message WM_DEVICECHANGE 32772 0");
 }
 
 TEST_F(MainWindowTest, AnUnboundLibraryIsReportedAndNeverCalled) {

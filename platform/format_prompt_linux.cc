@@ -1,0 +1,9 @@
+#include "platform/format_prompt.h"
+
+namespace platform {
+
+bool SystemOffersFormatPrompt() { return false; }
+
+bool CloseFormatPrompt() { return false; }
+
+}  // namespace platform
