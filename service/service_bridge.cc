@@ -91,11 +91,7 @@ int BridgeApi::GetDriveSecurityState(int index) {
   char symbol[kSymbolSize];
   CopySymbol(index, symbol);
   unsigned char status[32] = {};
-  if (entries_.AP_GetSecurityStatus(symbol, 3, status) != 1) return kSecurityQueryFailed;
-  if (status[2] == 0x00) return kSecurityNoPassword;
-  if (status[2] == 0xFF && status[1] == 0xAA) return kSecurityUnlocked;
-  if (status[2] == 0xFF && status[1] == 0x55) return kSecurityLocked;
-  return kSecurityUnknown;
+  return SecurityStateFromStatus(entries_.AP_GetSecurityStatus(symbol, 3, status), status);
 }
 
 }  // namespace svc
