@@ -130,7 +130,11 @@ class SdlBackend final : public Backend {
   }
   void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
 
-  void Forget(Uint32 id) { windows_.erase(id); }
+  void Forget(Uint32 id) {
+    windows_.erase(id);
+    if (composing_ == id) composing_ = 0;
+    if (drag_ && drag_->window == id) drag_.reset();
+  }
   SdlWindow* Find(Uint32 id) {
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : it->second;

@@ -54,6 +54,8 @@ class TestWindow : public ui::WindowImplBase {
     return 0;
   }
   void OnFinalMessage(ui::HWND) override { ++finals; }
+  // What the windowed backend does on Alt+F4 or the window manager's close.
+  void RequestClose() { OnCloseRequested(); }
 
   // Every notification as "type:sender".
   std::vector<std::string> notes;

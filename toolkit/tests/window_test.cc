@@ -134,6 +134,23 @@ TEST_F(WindowTest, TheMenuReportsTheChosenEntryAndKeepsChecks) {
   EXPECT_EQ(reports.size(), 1u);
 }
 
+TEST_F(WindowTest, ACloseRequestReachesOnCloseButNotWhileAPopUpRuns) {
+  TestWindow pop(u"pop.xml");
+  driver_.OnNextModal([&](toolkit::testing::UiDriver& d) {
+    main_.RequestClose();  // the owner would go from under its pop-up
+    d.RunPending();
+    EXPECT_EQ(main_.closes, 0);
+    EXPECT_EQ(main_.finals, 0);
+    d.Key(platform::VK_ESCAPE);
+  });
+  ASSERT_NE(pop.Create(main_.GetHWND(), u"PopDailog", 0, 0), 0u);
+  EXPECT_EQ(pop.ShowModal(), 0u);
+  main_.RequestClose();
+  driver_.RunPending();
+  EXPECT_EQ(main_.closes, 1);
+  EXPECT_EQ(main_.finals, 1);
+}
+
 TEST_F(WindowTest, TitleBarButtonsMinimiseAndCloseAndTheCaptionDrags) {
   ui::CPaintManagerUI& pm = *main_.GetPaintManager();
   EXPECT_TRUE(pm.IsCaptionDragPoint({100, 40}));    // on the logo label
