@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build pkg-config g++ make git
   libssl-dev libjsoncpp-dev libpugixml-dev libzip-dev zip
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libsdl2-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libsdl2-dev libx11-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev librsvg2-bin imagemagick fonts-inter fonts-noto-cjk
   xvfb xauth xdotool hyperfine

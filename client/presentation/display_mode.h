@@ -1,5 +1,7 @@
 // The display mode (normal or dark), kept in "ModeConfig.ini" of the language
-// folder between runs.
+// folder between runs, or, where the user cannot write there (an installed
+// client), in the user's own copy under $XDG_CONFIG_HOME/ORLUSSD (by default
+// ~/.config/ORLUSSD), which then counts from the next run on.
 #pragma once
 
 #include <cstdint>

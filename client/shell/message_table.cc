@@ -118,7 +118,7 @@ ui::LRESULT CMainWnd::OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARA
       handled = true;
       break;
     case WM_SHOW_REQUEST:
-      ShowWindow(true, true);
+      BringToFront();
       handled = true;
       break;
     case WM_DOWNLOAD_FINISHED:

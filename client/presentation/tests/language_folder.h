@@ -18,9 +18,12 @@ class LanguageFolderTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     setenv("ORLUSSD_LANGUAGE_DIR", dir_.c_str(), 1);
+    // The user's own copy of the mode file stays inside the test's folder.
+    setenv("XDG_CONFIG_HOME", (dir_ / "user-config").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("ORLUSSD_LANGUAGE_DIR");
+    unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& content) {

@@ -76,7 +76,27 @@ TEST_F(LanguageFolderTest, ModeRoundTripKeepsTheRestOfTheFile) {
   EXPECT_EQ(LoadDisplayMode(), 1);
 }
 
+TEST_F(LanguageFolderTest, AModeTheLanguageFolderCannotTakeIsKeptForTheUser) {
+  const fs::path config = dir_ / "config";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // The mode file's place taken by a folder: the language folder takes nothing.
+  fs::create_directory(dir_ / "ModeConfig.ini");
+  ASSERT_TRUE(SaveDisplayMode(1));
+  EXPECT_TRUE(fs::is_regular_file(config / "ORLUSSD" / "ModeConfig.ini"));
+  EXPECT_EQ(LoadDisplayMode(), 1);
+  // From then on the user's copy counts, for reading and writing alike.
+  fs::remove(dir_ / "ModeConfig.ini");
+  Write("ModeConfig.ini", "[Fields]\nmode=0\n");
+  EXPECT_EQ(LoadDisplayMode(), 1);
+  ASSERT_TRUE(SaveDisplayMode(0));
+  EXPECT_EQ(LoadDisplayMode(), 0);
+  EXPECT_NE(Read("config/ORLUSSD/ModeConfig.ini").find("mode=0"), std::string::npos);
+}
+
 TEST_F(LanguageFolderTest, FailedSaveIsReported) {
+  // Neither the language folder nor a place of the user's can take it.
+  Write("not-a-folder", "");
+  setenv("XDG_CONFIG_HOME", (dir_ / "not-a-folder").c_str(), 1);
   setenv("ORLUSSD_LANGUAGE_DIR", (dir_ / "no-such-folder").c_str(), 1);
   EXPECT_FALSE(SaveDisplayMode(1));
   EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));

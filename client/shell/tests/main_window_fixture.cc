@@ -27,6 +27,7 @@ void MainWindowTest::SetUp() {
   const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
   fs::copy(exeDir / "language", languageDir_, fs::copy_options::recursive);
   setenv("ORLUSSD_LANGUAGE_DIR", languageDir_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (std::string(pattern) + "/user-config").c_str(), 1);
   tracePath_ = std::string(pattern) + "/trace.txt";
   setenv("ORLUSSD_TRACE", tracePath_.c_str(), 1);
   UseLanguage("English.ini");
@@ -43,6 +44,7 @@ void MainWindowTest::TearDown() {
   ui_.reset();
   unsetenv("ORLUSSD_TRACE");
   unsetenv("ORLUSSD_LANGUAGE_DIR");
+  unsetenv("XDG_CONFIG_HOME");
   unsetenv("ORLUSSD_LANG");
   fs::remove_all(fs::path(languageDir_).parent_path());
 }

@@ -85,11 +85,15 @@ class DownloadWindowTest : public shell::testing::MainWindowTest {
 
 TEST_F(DownloadWindowTest, NoFolderNoDownload) {
   OpenWithRoute();
+  // The start-up thread's check asks for a token and the release first.
+  ASSERT_TRUE(platform::test_support::Eventually(
+      [&] { return service_.server().Requests().size() >= 2; }));
+  const std::size_t before = service_.server().Requests().size();
   ui().Click(u"Btn_Download");
   EXPECT_EQ(pickerCalls_, 1);
   EXPECT_TRUE(ui().IsVisible(u"Btn_Download"));
   EXPECT_FALSE(ui().IsVisible(u"progress_download"));
-  EXPECT_TRUE(service_.server().Requests().empty());
+  EXPECT_EQ(service_.server().Requests().size(), before);
 }
 
 TEST_F(DownloadWindowTest, AVerifiedInstallerIsSavedQuietlyInAnyChecksumCase) {
