@@ -1,5 +1,7 @@
 #include "client/update/update_check.h"
 
+#include <openssl/crypto.h>
+
 #include <json/json.h>
 
 #include <algorithm>
@@ -181,7 +183,12 @@ int CheckUpdate(const UpdateConfig& config, UpdateStore& store, UpdateFindings* 
 }
 
 int CheckUpdateForWindow(std::uintptr_t window) {
-  return CheckUpdate(LoadUpdateConfig(), *UpdateStoreFor(window));
+  const int result = CheckUpdate(LoadUpdateConfig(), *UpdateStoreFor(window));
+  // The start-up thread lives on without TLS: give back what the library
+  // keeps for this thread (its error queue), or it outlives the library's
+  // own clean-up at exit.
+  OPENSSL_thread_stop();
+  return result;
 }
 
 }  // namespace update
