@@ -8,7 +8,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libsdl2-dev libx11-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev librsvg2-bin imagemagick fonts-inter fonts-noto-cjk
-  xvfb xauth xdotool hyperfine
+  xvfb xauth xdotool hyperfine curl
   dpkg-dev fakeroot file lintian
 )
 missing=()
