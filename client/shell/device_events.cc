@@ -1,13 +1,10 @@
 // The drive as the window sees it: the state refresh, and the arrival and
 // removal of devices, which re-list the drives and choose the page.
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 
 #include "client/drive/client_messages.h"
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
-#include "platform/volume.h"
 
 namespace {
 
@@ -21,15 +18,6 @@ int PageForState(int state) {
     default:
       return PAGE_DISCONNECTED;
   }
-}
-
-// "%s:\\" of at most seven letters, as the drive-type test takes it.
-bool IsOpticalRoot(const std::string& letters) {
-  char cut[8] = {};
-  std::strncpy(cut, letters.c_str(), sizeof cut - 1);
-  char root[16];
-  std::snprintf(root, sizeof root, "%s:\\", cut);
-  return platform::GetDriveTypeA(root) == platform::DRIVE_CDROM;
 }
 
 }  // namespace
@@ -54,7 +42,7 @@ void CMainWnd::OnDeviceArrival() {
   bridgeApi->ListProductDrives(driveRecords);
   for (const auto& record : driveRecords) {
     ReadDriveCapacity(record->letters.c_str());
-    if (IsOpticalRoot(record->letters)) opticalDrive = 1;
+    if (IsOpticalDriveLetters(record->letters)) opticalDrive = 1;
   }
   if (driveRecords.empty()) {
     if (bridgeApi->formatBusy.load() == 0) ShowPage(PAGE_DISCONNECTED);

@@ -14,7 +14,9 @@ namespace {
 // The drive-type test looks at no more than this many letters.
 constexpr std::size_t kLetterBufferSize = 8;
 
-bool IsOpticalDrive(const std::string& letters) {
+}  // namespace
+
+bool IsOpticalDriveLetters(const std::string& letters) {
   char buffer[kLetterBufferSize] = {};
   std::strncpy(buffer, letters.c_str(), kLetterBufferSize - 1);
   char root[kLetterBufferSize + 4];
@@ -22,7 +24,6 @@ bool IsOpticalDrive(const std::string& letters) {
   return platform::GetDriveTypeA(root) == platform::DRIVE_CDROM;
 }
 
-}  // namespace
 
 int CMainWnd::ListDrives() {
   driveRecords.clear();
@@ -54,7 +55,7 @@ void CMainWnd::RebuildDeviceList() {
   if (driveRecords.size() >= 3) return;
 
   for (const auto& record : driveRecords) {
-    if (IsOpticalDrive(record->letters)) opticalDrive = 1;
+    if (IsOpticalDriveLetters(record->letters)) opticalDrive = 1;
     if (!record->separator) continue;
 
     std::unique_ptr<ui::CControlUI> item(CreateDeviceItem());

@@ -268,6 +268,10 @@ class CMainWnd : public ui::WindowImplBase {
   bool enterActed_ = false;
 };
 
+// Whether the root of the first (at most seven) letters of a drive record is
+// an optical drive's ("%s:\\", the drive-type test).
+bool IsOpticalDriveLetters(const std::string& letters);
+
 // The count of failed password unlocks in a row (process-wide, UI thread).
 extern int unlockFailures;
 
