@@ -62,6 +62,16 @@ bool PasswordIsRight(BridgeApi& bridge, const Secret& password, int driveIndex) 
   return bridge.ChangePassword(password.c_str(), password.c_str(), driveIndex);
 }
 
+// The check of the remove and check pages: the edit's password, after the
+// sensor probe, against the drive; the edit is wiped either way.
+bool EditHoldsThePassword(BridgeApi& bridge, ui::CEditUI* edit, int driveIndex) {
+  Secret password = ReadSecret(edit);
+  ProbeSensor(bridge, driveIndex);
+  const bool right = PasswordIsRight(bridge, password, driveIndex);
+  WipeEdit(edit);
+  return right;
+}
+
 // What a set or remove worker gets: its own copies, nothing of the window.
 struct PasswordJob {
   BridgeApi* bridge = nullptr;
@@ -235,11 +245,7 @@ void CMainWnd::ConfirmChangePassword() {
 void CMainWnd::ConfirmRemovePassword() {
   ui::CEditUI* edit = Edit(m_pm, u"delete_edit");
   if (IsEmpty(edit)) return Focus(edit);
-  Secret password = ReadSecret(edit);
-  ProbeSensor(*bridgeApi, currentDriveIndex);
-  const bool right = PasswordIsRight(*bridgeApi, password, currentDriveIndex);
-  WipeEdit(edit);
-  if (!right) {
+  if (!EditHoldsThePassword(*bridgeApi, edit, currentDriveIndex)) {
     ShowText(m_pm, u"delete_erro_tip", Text("Pwd_Err_PwdErr"));
     return Focus(edit);
   }
@@ -255,11 +261,7 @@ void CMainWnd::ConfirmRemovePassword() {
 void CMainWnd::ConfirmCheckPassword() {
   ui::CEditUI* edit = Edit(m_pm, u"Check_edit");
   if (IsEmpty(edit)) return Focus(edit);
-  Secret password = ReadSecret(edit);
-  ProbeSensor(*bridgeApi, currentDriveIndex);
-  const bool right = PasswordIsRight(*bridgeApi, password, currentDriveIndex);
-  WipeEdit(edit);
-  if (!right) {
+  if (!EditHoldsThePassword(*bridgeApi, edit, currentDriveIndex)) {
     ShowText(m_pm, u"Check_Errortip", Text("Pwd_Err_PwdErr"));
     return;
   }
