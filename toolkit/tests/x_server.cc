@@ -24,20 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// This process's environment with `changes` applied.
-std::vector<std::string> Environment(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string& change : changes) {
-    const std::string name = change.substr(0, change.find('='));
-    std::erase_if(env, [&](const std::string& entry) {
-      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-             entry[name.size()] == '=';
-    });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  }
-  return env;
-}
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -106,6 +92,20 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&](const std::string& entry) {
+      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+             entry[name.size()] == '=';
+    });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          std::chrono::seconds limit) {
   ProgramResult result;
@@ -115,7 +115,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
     return result;
   }
   const Clock::time_point deadline = Clock::now() + limit;
-  const pid_t pid = Spawn(argv, Environment(env), fds[1]);
+  const pid_t pid = Spawn(argv, ChangedEnvironment(env), fds[1]);
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
@@ -155,7 +155,7 @@ XServer::XServer() {
   // -noreset: the server keeps running when its last client leaves.
   pid_ = Spawn({ORLU_XVFB_PATH, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
                 "tcp", "-noreset"},
-               Environment({}), log, fds[1]);
+               ChangedEnvironment({}), log, fds[1]);
   close(fds[1]);
   close(log);
 

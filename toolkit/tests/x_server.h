@@ -22,6 +22,10 @@ struct ProgramResult {
   bool timedOut = false;
 };
 
+// This process's environment with `changes` applied: "NAME=value" sets NAME,
+// a bare "NAME" removes it.
+std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes);
+
 // Runs `argv` (argv[0] is a path) with this process's environment changed by
 // `env` ("NAME=value" sets NAME, a bare "NAME" removes it). A program still
 // running after `limit` is killed; a program outlives no test (it is killed

@@ -1,5 +1,7 @@
 #include "background_program.h"
 
+#include "toolkit/tests/x_server.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,23 +12,7 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
-
 namespace program_testing {
-
-std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string& change : changes) {
-    const std::string name = change.substr(0, change.find('='));
-    std::erase_if(env, [&](const std::string& entry) {
-      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-             entry[name.size()] == '=';
-    });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  }
-  return env;
-}
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
                                      const std::vector<std::string>& envChanges,
@@ -34,7 +20,7 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
   // Everything the child needs is made before the fork: between fork and exec
   // only async-signal-safe calls run.
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = ChangedEnvironment(envChanges);
+  std::vector<std::string> env = toolkit::testing::ChangedEnvironment(envChanges);
   std::vector<char*> argp;
   for (std::string& a : args) argp.push_back(a.data());
   argp.push_back(nullptr);

@@ -11,10 +11,6 @@
 
 namespace program_testing {
 
-// This process's environment with `changes` applied: "NAME=value" sets NAME,
-// a bare "NAME" removes it.
-std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes);
-
 class BackgroundProgram {
  public:
   // Starts `argv` (argv[0] is a path) with the environment changed by
