@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,17 +75,25 @@ bool IsProcessRunning(std::string_view exeName) {
   return found;
 }
 
-bool StartProcess(const std::string& path, const std::vector<std::string>& args) {
-  if (path.empty()) return false;
-  // Everything the child needs is prepared before fork: after it only
-  // async-signal-safe calls are allowed.
-  std::vector<std::string> argvStrings;
-  argvStrings.push_back(path);
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+namespace {
+
+// Forks twice so that the program is adopted by init and never becomes our
+// zombie; the grandchild takes `identity` when given and runs `argv`.
+// Everything the child needs is prepared before the fork: after it only
+// async-signal-safe calls are made. The pipe closes without data when exec
+// succeeded (close-on-exec); otherwise it carries the errno.
+bool Spawn(std::vector<std::string> argvStrings, const ProcessIdentity* identity) {
   std::vector<char*> argv;
   for (auto& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  const bool searchPath = path.find('/') == std::string::npos;
+  const bool searchPath = argvStrings[0].find('/') == std::string::npos;
+  std::vector<std::string> envCopy;
+  std::vector<char*> envp;
+  if (identity) {
+    envCopy = identity->environment;
+    for (auto& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
 
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
@@ -95,16 +104,24 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args)
     return false;
   }
   if (child == 0) {
-    // The intermediate child starts the program and exits at once, so the
-    // program is adopted by init and never becomes our zombie.
     ::close(errorPipe[0]);
     ::setsid();
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
-      if (searchPath)
+      if (identity) {
+        if (::setgroups(identity->groups.size(), identity->groups.data()) != 0 ||
+            ::setgid(identity->gid) != 0 || ::setuid(identity->uid) != 0) {
+          const int error = errno;
+          (void)!::write(errorPipe[1], &error, sizeof error);
+          ::_exit(127);
+        }
+        if (::chdir(identity->workDir.c_str()) != 0) (void)!::chdir("/");
+        ::execve(argv[0], argv.data(), envp.data());
+      } else if (searchPath) {
         ::execvp(argv[0], argv.data());
-      else
+      } else {
         ::execv(argv[0], argv.data());
+      }
       const int error = errno;
       (void)!::write(errorPipe[1], &error, sizeof error);
       ::_exit(127);
@@ -119,13 +136,26 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args)
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  // The pipe closes without data when exec succeeded (close-on-exec).
   int error = 0;
   ssize_t n;
   while ((n = ::read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
   }
   ::close(errorPipe[0]);
   return n == 0;
+}
+
+}  // namespace
+
+bool StartProcess(const std::string& path, const std::vector<std::string>& args) {
+  if (path.empty()) return false;
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Spawn(std::move(argv), nullptr);
+}
+
+bool StartProcessAs(const std::string& path, const ProcessIdentity& identity) {
+  if (path.empty()) return false;
+  return Spawn({path}, &identity);
 }
 
 int CurrentProcessId() { return static_cast<int>(::getpid()); }

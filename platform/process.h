@@ -2,6 +2,8 @@
 // a program of a given name runs, and starting a program without waiting.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,21 @@ bool IsProcessRunning(std::string_view exeName);
 // its own; does not wait for it. A `path` without '/' is looked up in PATH.
 // False when the program could not be executed.
 bool StartProcess(const std::string& path, const std::vector<std::string>& args = {});
+
+// Who a program started by StartProcessAs runs as, where, and with what
+// environment ("NAME=value" entries; nothing of this process's is passed on).
+struct ProcessIdentity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  std::string workDir;  // "/" when it cannot be entered
+  std::vector<std::string> environment;
+};
+
+// StartProcess, but the program takes `identity` before it runs. `path` must
+// be a full path. False when the identity could not be taken or the program
+// could not be executed.
+bool StartProcessAs(const std::string& path, const ProcessIdentity& identity);
 
 int CurrentProcessId();
 

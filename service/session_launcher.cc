@@ -5,7 +5,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -104,61 +103,6 @@ std::map<std::string, std::string> OwnEnvironment() {
   return values;
 }
 
-// Forks twice so that the program is adopted by init; the grandchild takes
-// the user's identity and runs `path`. Everything it needs is prepared before
-// the fork: after it only async-signal-safe calls are made.
-bool SpawnAs(const std::string& path, uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
-             const std::string& workDir, const std::vector<std::string>& env) {
-  std::string pathCopy = path;
-  char* argv[] = {pathCopy.data(), nullptr};
-  std::vector<std::string> envCopy = env;
-  std::vector<char*> envp;
-  for (auto& e : envCopy) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(errorPipe[0]);
-    ::close(errorPipe[1]);
-    return false;
-  }
-  if (child == 0) {
-    ::close(errorPipe[0]);
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild == 0) {
-      int error = 0;
-      if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 ||
-          ::setuid(uid) != 0) {
-        error = errno;
-      } else {
-        if (::chdir(workDir.c_str()) != 0) (void)!::chdir("/");
-        ::execve(argv[0], argv, envp.data());
-        error = errno;
-      }
-      (void)!::write(errorPipe[1], &error, sizeof error);
-      ::_exit(127);
-    }
-    if (grandchild < 0) {
-      const int error = errno;
-      (void)!::write(errorPipe[1], &error, sizeof error);
-    }
-    ::_exit(0);
-  }
-  ::close(errorPipe[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t n;
-  while ((n = ::read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(errorPipe[0]);
-  return n == 0;
-}
-
 }  // namespace
 
 std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run) {
@@ -249,7 +193,11 @@ bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run) {
   const auto env = ClientEnvironment(*session, home, shell, SessionProcessEnvironment(*session),
                                      OwnEnvironment());
   if (env.empty()) return false;
-  return SpawnAs(path, session->uid, gid, groups, home, env);
+  return platform::StartProcessAs(path, {.uid = session->uid,
+                                         .gid = gid,
+                                         .groups = std::move(groups),
+                                         .workDir = home,
+                                         .environment = env});
 }
 
 bool LaunchInConsoleSession(const std::string& path) {
