@@ -18,8 +18,9 @@ namespace update {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
+  // strchr finds the list's own terminator for a 0 byte, which must be escaped.
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         std::strchr(".-_/=?&:", c) != nullptr;
+         (c != 0 && std::strchr(".-_/=?&:", c) != nullptr);
 }
 
 // Partial downloads in progress; removed at process exit should the process

@@ -34,6 +34,8 @@ TEST(UrlEncodeTest, KeepsTheAddressCharactersAndEscapesTheRest) {
   EXPECT_EQ(Encode("https://h:8443/a b~c.exe?sll=-12&x=_"),
             "https://h:8443/a%20b%7ec.exe?sll=-12&x=_");
   EXPECT_EQ(Encode("%\xc3\xa9"), "%25%c3%a9");
+  // A 0 byte is escaped too; kept as it is, it would cut the address short.
+  EXPECT_EQ(Encode(std::string("a\0b", 3)), "a%00b");
   // 254 characters fit; 255 do not, whether given or made by escapes.
   EXPECT_EQ(Encode(std::string(254, 'a')), std::string(254, 'a'));
   EXPECT_EQ(Encode(std::string(255, 'a')), "<refused>");
