@@ -425,7 +425,9 @@ std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int
       buffered = 0;
     }
     if (progress && expected >= 100 && WholeSeconds(clock) > startSecond) {
-      const int percent = static_cast<int>(received / (expected / 100));
+      // received / (expected / 100) would pass 100 for sizes that are no
+      // multiple of 100 (150 bytes: 150 %).
+      const int percent = static_cast<int>(received * 100 / expected);
       // One report per percentage: the receiver waits for each.
       if (percent != lastPercent) {
         lastPercent = percent;

@@ -257,6 +257,20 @@ TEST_F(HttpsClientTest, ProgressAfterTheFirstSecondThenOneFailureAtAnEarlyEnd) {
   }
 }
 
+TEST_F(HttpsClientTest, ProgressOfASizeNoMultipleOfAHundredStaysWithinAHundred) {
+  CountingClock clock;
+  HttpInterface client(TransportOptions{.caFile = server_.caFile(), .clock = &clock});
+  server_.SetHandler([&](const Request&) {
+    Reply reply = Reply::Ok(std::string(150, 'd'));
+    reply.atHalf = [&clock] { clock.AdvanceOnceReading(); };
+    return reply;
+  });
+  Reports reports;
+  EXPECT_EQ(Get("/f", &reports, client), 150);
+  ASSERT_GE(reports.calls.size(), 2u);
+  for (const auto& [code, percent] : reports.calls) EXPECT_LE(percent, 100) << code;
+}
+
 TEST_F(HttpsClientTest, ACancelledDownloadFails) {
   std::atomic<bool> cancel{true};
   server_.SetHandler([](const Request&) { return Reply::Ok(std::string(100000, 'x')); });
