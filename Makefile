@@ -1,8 +1,10 @@
 # Front door. `make demo` and `make test` work on a fresh Debian machine as root.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Seconds of `make fuzz` per fuzz target.
+FUZZ_SECONDS ?= 180
 
-.PHONY: all deps build test test-asan test-tsan demo bench package format clean
+.PHONY: all deps build fuzz-build test test-asan test-tsan fuzz demo bench package format clean
 
 all: build
 
@@ -13,8 +15,25 @@ build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
-test: build
+# The fuzz targets (fuzz/): clang with libFuzzer, AddressSanitizer and UBSan.
+fuzz-build: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DORLU_FUZZ=ON -DORLU_SANITIZE=address,undefined -DORLU_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz --target fuzz_targets -j $(JOBS)
+
+# Every test, then a short bounded run of each fuzz target.
+test: build fuzz-build
 	ctest --test-dir build --output-on-failure --no-tests=error -j $(JOBS)
+	ctest --test-dir build-fuzz --output-on-failure --no-tests=error -j $(JOBS) -L '^fuzz-short$$'
+
+# Each fuzz target for FUZZ_SECONDS; crash inputs land in build-fuzz/fuzz/work/artifacts/.
+fuzz: fuzz-build
+	@set -e; for target in build-fuzz/fuzz/bin/*; do \
+	  name=$$(basename $$target); echo "== $$name: $(FUZZ_SECONDS) s"; \
+	  fuzz/run_fuzzer.sh $$target $$name build-fuzz/fuzz/work \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=2048; \
+	done
 
 test-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_SANITIZE=address,undefined -DORLU_BUILD_BENCH=OFF $(CMAKE_FLAGS)
@@ -26,7 +45,7 @@ test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_SANITIZE=thread -DORLU_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L threaded
+	  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L 'threaded|replay'
 
 demo: build
 	scripts/demo.sh build
@@ -42,4 +61,4 @@ format:
 	find . -path ./build\* -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

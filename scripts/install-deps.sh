@@ -10,6 +10,7 @@ PACKAGES=(
   libgdk-pixbuf-2.0-dev librsvg2-bin imagemagick fonts-inter fonts-noto-cjk
   xvfb xauth xdotool hyperfine curl
   dpkg-dev fakeroot file lintian
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

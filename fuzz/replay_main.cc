@@ -1,0 +1,43 @@
+// Feeds every file of the folders named on the command line to the fuzz
+// entry once, so the plain builds replay the seeds and every crash input
+// found. A missing folder is skipped; an input that breaks the reader ends
+// the program through the sanitizers or the entry's own abort.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+
+int main(int argc, char** argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  int replayed = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(argv[i], error)) continue;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::printf("replay %s (%zu bytes)\n", file.c_str(), bytes.size());
+      std::fflush(stdout);
+      // A fresh copy of exactly the file's size, so a read past its end is
+      // caught as it would be under libFuzzer.
+      std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+      static const std::uint8_t kNothing = 0;
+      LLVMFuzzerTestOneInput(copy.empty() ? &kNothing : copy.data(), copy.size());
+      ++replayed;
+    }
+  }
+  std::printf("%d inputs replayed\n", replayed);
+  return replayed > 0 ? 0 : 1;
+}

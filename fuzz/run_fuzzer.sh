@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# run_fuzzer.sh BINARY NAME WORKDIR [libFuzzer options...]
+# Runs one fuzz target on its committed seeds and crash inputs. New inputs go
+# to WORKDIR/corpus/NAME (never into the committed folders), crash inputs to
+# WORKDIR/artifacts/NAME/.
+set -euo pipefail
+bin=$1 name=$2 work=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+# fontconfig and pango keep their caches to the end of the process, by design.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../scripts/lsan.supp}
+mkdir -p "$work/corpus/$name" "$work/artifacts/$name"
+dirs=("$work/corpus/$name" "$here/corpus/$name")
+[ -d "$here/regressions/$name" ] && dirs+=("$here/regressions/$name")
+exec "$bin" -artifact_prefix="$work/artifacts/$name/" -print_final_stats=1 -close_fd_mask=1 "$@" "${dirs[@]}"
