@@ -61,22 +61,45 @@ std::u16string RowText(const ControlRow& row, const PageContext& context, const 
   return {};
 }
 
-void AppendRows(const std::vector<ControlRow>& rows, const PageContext& context,
+bool Applies(const ControlRow& row, const PageContext& context) {
+  switch (row.when) {
+    case DriveCondition::kAny:
+      return true;
+    case DriveCondition::kWithSensor:
+      return context.fingerprintSensor;
+    case DriveCondition::kWithoutSensor:
+      return !context.fingerprintSensor;
+    case DriveCondition::kFingerUnlockOn:
+      return context.fingerprintSensor && context.fingerprintUnlockOn;
+    case DriveCondition::kFingerUnlockOff:
+      return context.fingerprintSensor && !context.fingerprintUnlockOn;
+  }
+  return false;
+}
+
+void AppendRows(const std::vector<ControlRow>& all, const PageContext& context,
                 const TextLookup& texts, DressPlan& plan) {
+  std::vector<const ControlRow*> rows;
+  for (const ControlRow& row : all) {
+    if (Applies(row, context)) rows.push_back(&row);
+  }
   PlanWriter writer(context.darkMode, plan);
   // Texts first, then the looks of the mode, then the resets.
-  for (const ControlRow& row : rows) {
+  for (const ControlRow* entry : rows) {
+    const ControlRow& row = *entry;
     if (!row.onlyIfKeyHasText.empty() && texts(row.onlyIfKeyHasText).empty()) continue;
     if (!row.textKey.empty()) writer.Text(row, StepKind::kSetText, RowText(row, context, texts));
     if (!row.hintKey.empty()) writer.Text(row, StepKind::kSetHint, texts(row.hintKey));
   }
-  for (const ControlRow& row : rows) {
+  for (const ControlRow* entry : rows) {
+    const ControlRow& row = *entry;
     for (Style style : row.styles) {
       for (const Look& look : DefinitionOf(style).looks) writer.Look(row, look);
     }
     for (const Look& look : row.looks) writer.Look(row, look);
   }
-  for (const ControlRow& row : rows) {
+  for (const ControlRow* entry : rows) {
+    const ControlRow& row = *entry;
     for (Style style : row.styles) {
       for (Action action : DefinitionOf(style).actions) writer.Action(row, action);
     }

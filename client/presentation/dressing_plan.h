@@ -23,6 +23,9 @@ struct PageContext {
   std::string newVersion;  // UTF-8, shown on the version page when found
   std::u16string clientVersion = u"1.1.0";
   std::u16string releaseDate = u"2020-10-27";
+  // The current drive's fingerprint sensor, where the page asks for it.
+  bool fingerprintSensor = false;
+  bool fingerprintUnlockOn = false;
 };
 
 enum class StepKind : std::uint8_t {

@@ -87,6 +87,10 @@ Look TextColor(std::uint32_t normal, std::uint32_t dark) {
   return Both(P::kTextColor, Color(normal), Color(dark));
 }
 
+const Look kEditNormal =
+    Both(P::kNormalImage, Image("file = 'btnEdit_white.png' corner = '15,15,15,15'"),
+         Image("file = 'btnEdit_black.png' corner = '15,15,15,15'"));
+
 const Look kEditPushedDark =
     DarkOnly(P::kPushedImage, Image("file = 'btnEdit_black_push.png' corner = '15,15,15,15'"));
 
@@ -120,14 +124,39 @@ std::vector<PageTable> BuildPages() {
       {{"Manager_safe_mode_n"}, "Setting_Btn_SecurityMode", {S::kBody}},
       {{"Manage_change_pwd_n"}, "Setting_Btn_ChangePwd", {S::kBody}},
       {{"btn_manager_changePwd_n"}, "Setting_Btn_Edit", {S::kBtnText}, {kEditPushedDark}},
+      {{"Manager_safe_mode"}, "Setting_Btn_SecurityMode", {S::kBody}},
+      {{"Manage_change_pwd"}, "Setting_Btn_ChangePwd", {S::kBody}},
+      {{"btn_manager_changePwd", "btn_manage_fp"},
+       "Setting_Btn_Edit",
+       {S::kBtnText},
+       {kEditNormal, kEditPushedDark}},
       {{"Manage_fp"}, "Setting_Btn_ManageFp", {S::kBody}},
-      {{"btn_manage_fp"}, "Setting_Btn_Edit", {S::kBtnText}, {kEditPushedDark}},
       {{"Manager_Fp_mode"}, "Setting_Btn_FpUnlock", {S::kBody}},
+      // Both switches of the fingerprint group are drawn from the drive: the
+      // security mode is on on this page, fingerprint unlock as the drive says.
+      {{"Btn_SafePwd_mode"},
+       {},
+       {},
+       {Both(P::kNormalImage, Image("option_open.png"), Image("option_open.png"))}},
+      {.controls = {"Btn_SafeFP_mode"},
+       .looks = {Both(P::kNormalImage, Image("option_open.png"), Image("option_open.png"))},
+       .when = DriveCondition::kFingerUnlockOn},
+      {.controls = {"Btn_SafeFP_mode"},
+       .looks = {Both(P::kNormalImage, Image("option_close.png"), Image("option_close_black.png"))},
+       .when = DriveCondition::kFingerUnlockOff},
       {{"manageback_Setting_btn"}, {}, {S::kBack}},
       {{"Manager_Lockeddot_note"}, {}, {S::kDot}},
       {{"Manager_Locked_logo"}, {}, {}, {BkImage("manager.png", "manager_black.png")}},
-      {{"manage_showFp"}, {}, {}, {}, {A::kHide}},
-      {{"manage_shownFp"}, {}, {}, {}, {A::kShow}},
+      // The fingerprint group takes the place of the plain one on a drive
+      // with a sensor.
+      {.controls = {"manage_showFp"},
+       .actions = {A::kHide},
+       .when = DriveCondition::kWithoutSensor},
+      {.controls = {"manage_shownFp"},
+       .actions = {A::kShow},
+       .when = DriveCondition::kWithoutSensor},
+      {.controls = {"manage_shownFp"}, .actions = {A::kHide}, .when = DriveCondition::kWithSensor},
+      {.controls = {"manage_showFp"}, .actions = {A::kShow}, .when = DriveCondition::kWithSensor},
   };
 
   pages[3].rows = {

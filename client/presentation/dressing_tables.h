@@ -87,6 +87,16 @@ enum class TextRule : std::uint8_t {
   kReleaseDate,    // text of the key + ": " + the release date
 };
 
+// What the drive must offer for a row to apply. A row for one side only
+// leaves the controls alone on the other side.
+enum class DriveCondition : std::uint8_t {
+  kAny,
+  kWithSensor,       // the drive has a fingerprint sensor
+  kWithoutSensor,    // it has none
+  kFingerUnlockOn,   // it has one and unlocks with a finger
+  kFingerUnlockOff,  // it has one and does not
+};
+
 // One row of a page's table; several controls may share a row.
 struct ControlRow {
   std::vector<std::string_view> controls;
@@ -99,6 +109,7 @@ struct ControlRow {
   // empty; otherwise the layout's own texts stay.
   std::string_view onlyIfKeyHasText = {};
   TextRule textRule = TextRule::kKey;
+  DriveCondition when = DriveCondition::kAny;
 };
 
 struct PageTable {

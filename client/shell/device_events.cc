@@ -26,7 +26,15 @@ void CMainWnd::RefreshDriveState() {
   m_pm.SetInputEnabled(true);
   if (!ListDrives()) return;
   const int state = bridgeApi->GetDriveSecurityState(currentDriveIndex);
-  ShowPage(PageForState(state));
+  int page = PageForState(state);
+  // A locked drive that opens with a finger gets the page that watches the
+  // sensor (and still takes the password).
+  if (page == PAGE_UNLOCK_PWD && bridgeApi->GetFingerprintUnlockState(currentDriveIndex) == 0) {
+    page = PAGE_UNLOCK_FP;
+  }
+  const bool watching = CurrentPage() == PAGE_UNLOCK_FP && bridgeApi->fpRunning.load() != 0;
+  ShowPage(page);
+  if (page == PAGE_UNLOCK_FP && !watching) StartFingerprintWatch();
   RefreshSecuritySwitches();
   RefreshCapacity();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/fingerprint/custom_data_block.h"
+#include "client/fingerprint/enrol_progress.h"
 #include "client/presentation/page_dresser.h"
 #include "common/bridge/drive_record.h"
 #include "platform/clock.h"
@@ -129,8 +130,6 @@ class CMainWnd : public ui::WindowImplBase {
   static ui::CDuiString Text(const char* key);
 
   // --- Flows that belong to the security, fingerprint and update subsystems.
-  // Until a subsystem is built its entries change nothing and say so in the
-  // trace; none of them reports a success it did not have.
   void UnlockWithPassword();
   void UnlockWithPasswordFromFingerprintPage();
   void UpdatePasswordEdits();
@@ -154,6 +153,13 @@ class CMainWnd : public ui::WindowImplBase {
   void RenameSelectedFingerprints();
   void OnFingerprintVerifyEvent(ui::WPARAM event, ui::LPARAM value);
   void OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value);
+  // Starts the verification worker for the fingerprint unlock page.
+  void StartFingerprintWatch();
+  // After a delete: the rows again, or, with none left, fingerprint unlock off.
+  void OnFingerprintDeleted();
+  // The rename and delete of one row of "list_zhiwen".
+  void RenameFingerprintRow(ui::CControlUI* row);
+  void DeleteFingerprintRow(const ui::CDuiString& name);
   void ShowMoreMenu(ui::POINT clientPoint);
   void OnMoreMenuClick(const ui::CDuiString& name);
   void OpenInformationLink(const ui::CDuiString& button);
@@ -188,8 +194,11 @@ class CMainWnd : public ui::WindowImplBase {
   // Presentation.
   std::uint8_t m_bDarkMode = 0;
 
-  // Fingerprints of the current drive, read at set-up.
+  // Fingerprints of the current drive, read at set-up and again by the
+  // fingerprint pages.
   std::vector<FpListItem> fingerList;
+  // The enrolment page's progress display lets every sixth update through.
+  fingerprint::ProgressThrottle enrolProgress;
 
   // Update check results (filled by the update subsystem).
   std::u16string m_wstrDownloadUrl;

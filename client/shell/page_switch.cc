@@ -8,6 +8,7 @@
 #include "client/presentation/language_choice.h"
 #include "client/shell/main_window.h"
 #include "client/shell/trace.h"
+#include "common/bridge/bridge_api.h"
 #include "toolkit/png.h"
 
 namespace {
@@ -27,11 +28,22 @@ void WriteSnapshot(ui::CWindowWnd& window, int page) {
 }  // namespace
 
 void CMainWnd::ShowPage(int page) {
-  const presentation::PageContext context{
+  presentation::PageContext context{
       .darkMode = m_bDarkMode,
       .newVersionFound = m_nNewVersion == 1,
       .newVersion = m_strNewVersion,
   };
+  if (page == PAGE_SECURITY_ON && bridgeApi) {
+    // The sensor answers its status query, and the answer says whether the
+    // drive unlocks with a finger; a drive without one answers nothing.
+    const int fingerUnlock = bridgeApi->GetFingerprintUnlockState(currentDriveIndex);
+    context.fingerprintSensor = fingerUnlock >= 0;
+    context.fingerprintUnlockOn = fingerUnlock == 0;
+  }
+  // Leaving the fingerprint unlock page ends the watch of the sensor.
+  if (page != PAGE_UNLOCK_FP && CurrentPage() == PAGE_UNLOCK_FP && bridgeApi) {
+    bridgeApi->fpRunning.store(0);
+  }
   dresser_.ShowPage(page, context, presentation::LanguageFile());
   if (page < 0 || page >= kPageCount) return;
   shell::TraceLine("page " + std::to_string(page));

@@ -364,5 +364,47 @@ TEST(DressingPlanTest, ChromeLooksFollowTheMode) {
   }
 }
 
+TEST(DressingPlanTest, SecurityPageShowsTheFingerprintGroupOnlyForADriveWithASensor) {
+  struct Case {
+    bool sensor;
+    bool fingerUnlock;
+    std::uint8_t dark;
+    std::string_view fingerSwitch;  // empty: left as the layout has it
+  } const cases[] = {
+      {false, false, 0, {}},
+      {true, false, 0, "option_close.png"},
+      {true, false, 1, "option_close_black.png"},
+      {true, true, 1, "option_open.png"},
+  };
+  const std::string_view fingerprintGroupTexts[] = {"Manager_safe_mode", "Manage_change_pwd",
+                                                    "btn_manager_changePwd", "btn_manage_fp"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sensor << c.fingerUnlock << int(c.dark));
+    PageContext context = Mode(c.dark);
+    context.fingerprintSensor = c.sensor;
+    context.fingerprintUnlockOn = c.fingerUnlock;
+    const DressPlan plan = BuildPagePlan(2, context, KeyEcho());
+    EXPECT_EQ(Has(plan, "manage_showFp", Action::kShow), c.sensor);
+    EXPECT_EQ(Has(plan, "manage_showFp", Action::kHide), !c.sensor);
+    EXPECT_EQ(Has(plan, "manage_shownFp", Action::kShow), !c.sensor);
+    EXPECT_EQ(Has(plan, "manage_shownFp", Action::kHide), c.sensor);
+    // The group is dressed either way, so it is right whenever it shows.
+    for (std::string_view control : fingerprintGroupTexts) {
+      EXPECT_NE(Find(plan, control, StepKind::kSetText), nullptr) << control;
+    }
+    EXPECT_EQ(FinalLook(plan, "btn_manage_fp", Property::kNormalImage),
+              LookValue(c.dark == 1 ? "file = 'btnEdit_black.png' corner = '15,15,15,15'"
+                                    : "file = 'btnEdit_white.png' corner = '15,15,15,15'"));
+    EXPECT_EQ(FinalLook(plan, "Manage_change_pwd", Property::kTextColor),
+              LookValue(c.dark == 1 ? 0xFFBABABAu : 0xFF002F2Fu));
+    const auto fingerSwitch = FinalLook(plan, "Btn_SafeFP_mode", Property::kNormalImage);
+    if (c.fingerSwitch.empty()) {
+      EXPECT_FALSE(fingerSwitch.has_value());
+    } else {
+      EXPECT_EQ(fingerSwitch, LookValue(c.fingerSwitch));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace presentation

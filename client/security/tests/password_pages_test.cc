@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "client/fingerprint/custom_data_block.h"
 #include "client/security/tests/security_fixture.h"
@@ -18,10 +19,12 @@ void ConfirmPopup(Driver& d) { d.Click(u"btn_pop_ok1"); }
 
 class PasswordPagesTest : public SecurityFlowTest {
  protected:
-  // An unlocked drive with a password, or one without, and its settings page.
-  int OpenDrive(bool withPassword) {
-    const int id =
-        sim().Attach(withPassword ? "--password abcd1234 --unlocked --letter E" : "--letter E");
+  // An unlocked drive with a password, or one without, and its settings page
+  // (the plain one unless the drive has a fingerprint sensor).
+  int OpenDrive(bool withPassword, bool withSensor = false) {
+    std::string attach = withPassword ? "--password abcd1234 --unlocked --letter E" : "--letter E";
+    if (!withSensor) attach += " --no-sensor";
+    const int id = sim().Attach(attach);
     Open();
     EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
     EXPECT_TRUE(ui().Click(u"Btn_Encrypt"));
@@ -234,7 +237,7 @@ TEST_F(PasswordPagesTest, RemovingAsksForTheRightPasswordAndBringsTheDriveBackWi
 }
 
 TEST_F(PasswordPagesTest, TheCheckPageLeadsWhereItWasOpenedFor) {
-  const int id = OpenDrive(true);
+  const int id = OpenDrive(true, /*withSensor=*/true);
   window().fingerList.clear();
   struct Case {
     int action;

@@ -62,7 +62,8 @@ TEST_F(SettingsAndEraseTest, TheSettingsPageAndItsSwitchFollowTheDrivesState) {
     int passwordPage;  // the page the switch opens
   } const cases[] = {
       {"--letter E", nullptr, PAGE_SECURITY_OFF, u"Btn_manage_setPwd", PAGE_SET_PWD},
-      {"--password abcd1234 --unlocked --letter E", nullptr, PAGE_SECURITY_ON,
+      // Without a fingerprint sensor the page has no fingerprint controls.
+      {"--password abcd1234 --unlocked --letter E --no-sensor", nullptr, PAGE_SECURITY_ON,
        u"Btn_SafePwd_mode_n", PAGE_REMOVE_PWD},
       // A state that cannot be read: nothing moves.
       {"--letter E", "AP_GetSecurityStatus", PAGE_HOME, nullptr, 0},

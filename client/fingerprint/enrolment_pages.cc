@@ -1,0 +1,108 @@
+// The enrolment wizard: starting an enrolment (the count limit), asking to
+// cancel it, and what the enrolment and save workers report (prompts, the
+// throttled progress display, the save under a default name, the pages that
+// follow).
+#include <string>
+#include <vector>
+
+#include "client/fingerprint/custom_data_block.h"
+#include "client/fingerprint/enrol_progress.h"
+#include "client/fingerprint/fingerprint_names.h"
+#include "client/fingerprint/fp_workers.h"
+#include "client/shell/main_window.h"
+#include "common/bridge/bridge_api.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kPopOk = 1;
+constexpr int kPopOkCancel = 0;
+
+void SetPrompt(CMainWnd& window, const char* key) {
+  if (ui::CControlUI* prompt = window.manager().FindControl(u"AddFpi_TipText")) {
+    prompt->SetText(CMainWnd::Text(key));
+  }
+}
+
+void ShowProgress(CMainWnd& window, long captures) {
+  ui::CPaintManagerUI& pm = window.manager();
+  if (ui::CControlUI* picture = pm.FindControl(u"AddFpi_logo")) {
+    picture->SetBkImage(fingerprint::ProgressPicture(captures));
+  }
+  if (ui::CControlUI* percent = pm.FindControl(u"FPfail_process")) {
+    percent->SetText(fingerprint::ProgressPercent(captures));
+  }
+}
+
+void ResetProgress(CMainWnd& window) { ShowProgress(window, 0); }
+
+std::vector<std::string> NamesOf(const std::vector<FpListItem>& list) {
+  std::vector<std::string> names;
+  names.reserve(list.size());
+  for (const FpListItem& item : list) names.emplace_back(item.name);
+  return names;
+}
+
+}  // namespace
+
+void CMainWnd::StartFingerprintEnrolment() {
+  fingerList = GetFingerList(*bridgeApi, currentDriveIndex);
+  if (fingerList.size() >= static_cast<std::size_t>(kMaxListedFingers)) {
+    ShowPopMessage(Text("Fp_List_AlertErrFpCountOverflow"), kPopOk);
+    return;
+  }
+  ShowPage(PAGE_FP_ENROL);
+  StartEnrolWorker(*bridgeApi, currentDriveIndex);
+}
+
+void CMainWnd::CancelFingerprintEnrolment() {
+  const int answer = ShowPopMessage(Text("Fp_SetUp_CancelAlertContent"), kPopOkCancel,
+                                    Text("Fp_SetUp_CancelAlertTitle"));
+  if (answer != 1) return;
+  ShowPage(PAGE_FP_SETUP);
+  // The worker ends at its next poll and reports the stop.
+  bridgeApi->fpRunning.store(0);
+}
+
+void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
+  const int code = static_cast<int>(event);
+  if (code == FP_ENROL_SAVED) {
+    if (value == 0) {
+      ResetProgress(*this);
+      ShowPage(PAGE_FP_ADDED);
+    } else {
+      ShowPage(PAGE_FP_FAILED);
+    }
+    return;
+  }
+
+  if (enrolProgress.Request()) ShowProgress(*this, static_cast<long>(value));
+  switch (code) {
+    case FP_ENROL_NO_FINGER:
+      SetPrompt(*this, "Fp_SetUp_NoteDown");
+      break;
+    case FP_ENROL_LIFT:
+      SetPrompt(*this, "Fp_SetUp_NoteLift");
+      break;
+    case FP_ENROL_TOO_SIMILAR:
+      SetPrompt(*this, "Fp_SetUp_NoteChangePosition");
+      break;
+    case FP_ENROL_ENDED:
+      if (value == FP_OUTCOME_ENROLLED) {
+        // The page stays until the save reports.
+        RebuildFingerprintRows();
+        const std::string base = platform::WideToAnsi(Text("OtherAlert_FpDefaultName").GetData());
+        StartSaveWorker(*bridgeApi, fingerprint::DefaultFingerprintName(base, NamesOf(fingerList)),
+                        currentDriveIndex);
+      } else if (value == FP_OUTCOME_STOPPED) {
+        ResetProgress(*this);
+        ShowPage(PAGE_FP_SETUP);
+      } else if (value == FP_OUTCOME_FAILED || value == 3) {
+        ResetProgress(*this);
+        ShowPage(PAGE_FP_FAILED);
+      }
+      break;
+    default:
+      break;
+  }
+}
