@@ -41,10 +41,10 @@ Json::Value Serve(drivesim::World& world, drivesim::LetterMapWriter& letters,
   const auto request = drivesim::ParseJson(line);
   if (!request || !request->isObject()) return Malformed("not a JSON object");
   Json::Value copy = *request;
-  // Volume folders stay inside the scratch folder (the working folder): the
-  // daemon would create any folder it is given.
+  // Volume folders stay inside the scratch folder: the daemon would create
+  // any folder it is given.
   if (copy.isMember("volume")) {
-    copy["volume"] = "volume";
+    copy["volume"] = fuzz::ScratchDir() + "/volume";
   }
   try {
     if (!copy.isMember("cmd")) {
@@ -66,7 +66,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("HOME", (dir + "/home").c_str(), 1);
   ::mkdir((dir + "/sim").c_str(), 0700);
   ::mkdir((dir + "/letters").c_str(), 0700);
-  if (::chdir((dir + "/sim").c_str()) != 0) std::abort();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -20,8 +21,10 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 }
 
 // A private folder for the files a target hands to the code, made once per
-// process under /dev/shm when there is one (fast), else under TMPDIR or /tmp.
+// process under /dev/shm when there is one (fast), else under TMPDIR or /tmp,
+// and removed when the process ends normally.
 inline const std::string& ScratchDir() {
+  static char made[512];
   static const std::string dir = [] {
     std::string base = "/dev/shm";
     if (std::ifstream("/dev/shm/.").fail()) {
@@ -29,7 +32,12 @@ inline const std::string& ScratchDir() {
       base = tmp && *tmp ? tmp : "/tmp";
     }
     std::string pattern = base + "/orlu-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
+    if (pattern.size() >= sizeof made || !::mkdtemp(pattern.data())) std::abort();
+    pattern.copy(made, pattern.size());
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(made, error);
+    });
     return pattern;
   }();
   return dir;

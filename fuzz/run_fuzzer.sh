@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # fontconfig and pango keep their caches to the end of the process, by design.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../scripts/lsan.supp}
 mkdir -p "$work/corpus/$name" "$work/artifacts/$name"
+work=$(cd "$work" && pwd)
 dirs=("$work/corpus/$name" "$here/corpus/$name")
 [ -d "$here/regressions/$name" ] && dirs+=("$here/regressions/$name")
 exec "$bin" -artifact_prefix="$work/artifacts/$name/" -print_final_stats=1 -close_fd_mask=1 "$@" "${dirs[@]}"
