@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kPopOk = 1;
 constexpr int kPopOkCancel = 0;
+// The end of an enrolment that failed, beside FP_OUTCOME_FAILED: the page
+// takes it the same way.
+constexpr long kOutcomeFailedToo = 3;
 
 void SetPrompt(CMainWnd& window, const char* key) {
   if (ui::CControlUI* prompt = window.manager().FindControl(u"AddFpi_TipText")) {
@@ -97,7 +100,7 @@ void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
       } else if (value == FP_OUTCOME_STOPPED) {
         ResetProgress(*this);
         ShowPage(PAGE_FP_SETUP);
-      } else if (value == FP_OUTCOME_FAILED || value == 3) {
+      } else if (value == FP_OUTCOME_FAILED || value == kOutcomeFailedToo) {
         ResetProgress(*this);
         ShowPage(PAGE_FP_FAILED);
       }

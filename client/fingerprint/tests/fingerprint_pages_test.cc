@@ -37,8 +37,11 @@ class FingerprintPagesTest : public security::testing::SecurityFlowTest {
   }
 
   void Finger(const std::string& action) {
-    ASSERT_EQ(sim().Run("finger " + action).exit_code, 0) << action;
+    const std::string drive = touchedDrive == 0 ? "" : " --drive " + std::to_string(touchedDrive);
+    ASSERT_EQ(sim().Run("finger " + action + drive).exit_code, 0) << action;
   }
+  // The emulated drive whose sensor Finger touches (0: the only one).
+  int touchedDrive = 0;
 
   // Enrolled fingers with their records, as an earlier enrolment leaves
   // them; fingerprint unlock on. Sensor IDs from 1.
@@ -322,6 +325,30 @@ TEST_F(FingerprintPagesTest, ASaveIntoAFullTableFailsAndTakesTheFingerOffTheSens
   ASSERT_TRUE(WaitForPage(PAGE_FP_FAILED));
   EXPECT_EQ(EnrolEvents().back(), std::pair(FP_ENROL_SAVED, -1));
   EXPECT_EQ(SensorIds(id).size(), 9u);  // ID 10 is gone again
+}
+
+TEST_F(FingerprintPagesTest, WithTwoDrivesTheFingerIsEnrolledAndRecordedOnTheDriveShown) {
+  const int first = sim().Attach("--password abcd1234 --unlocked --letter E");
+  const int second =
+      sim().Attach("--password abcd1234 --unlocked --letter F --symbol second-drive");
+  Open();
+  ASSERT_EQ(window().records().size(), 2u);
+  const int slot = bridge().FindSymbol("second-drive");
+  ASSERT_GT(slot, 0);
+  window().currentDriveIndex = slot;  // as choosing it in the device list does
+  window().ShowPage(PAGE_FP_SETUP);
+  ASSERT_TRUE(ui().Click(u"btn_startAddFP"));
+  touchedDrive = second;
+  ASSERT_NO_FATAL_FAILURE(EnrolOneFinger());
+  ASSERT_TRUE(WaitForPage(PAGE_FP_ADDED));
+
+  EXPECT_EQ(SensorIds(second), std::vector<int>{1});
+  EXPECT_TRUE(SensorIds(first).empty());
+  const auto names = GetFingerList(bridge(), slot);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(std::string(names[0].name), Key("OtherAlert_FpDefaultName") + "1");
+  EXPECT_TRUE(GetFingerList(bridge(), bridge().FindSymbol(sim().Drive(first)["symbol"].asCString()))
+                  .empty());
 }
 
 TEST_F(FingerprintPagesTest, TenFingerprintsRefuseAnotherEnrolment) {
