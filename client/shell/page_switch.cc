@@ -41,7 +41,8 @@ void CMainWnd::ShowPage(int page) {
     context.fingerprintUnlockOn = fingerUnlock == 0;
   }
   // Leaving the fingerprint unlock page ends the watch of the sensor.
-  if (page != PAGE_UNLOCK_FP && CurrentPage() == PAGE_UNLOCK_FP && bridgeApi) {
+  const bool pageChanges = page >= 0 && page < kPageCount && page != CurrentPage();
+  if (pageChanges && CurrentPage() == PAGE_UNLOCK_FP && bridgeApi) {
     bridgeApi->fpRunning.store(0);
   }
   dresser_.ShowPage(page, context, presentation::LanguageFile());
