@@ -142,8 +142,9 @@ int https_parser_url(const char* url, std::string* host, int* port, std::string*
     const std::string digits = rest.substr(hostEnd + 1, slash - hostEnd - 1);
     parsedPort = 0;
     bool valid = !digits.empty() && digits.size() <= 5;
+    // Only up to five digits are added up: more would overflow the int.
     for (char c : digits) {
-      if (c < '0' || c > '9') {
+      if (!valid || c < '0' || c > '9') {
         valid = false;
         break;
       }

@@ -103,6 +103,7 @@ TEST(HttpsUrlTest, HostPortAndPathComeFromTheAddress) {
       "https://h:84x3/p",         // a port that is not a number
       "https://h:/p",             // an empty port
       "https://h:65536/p",        // beyond the port range
+      "https://h:82222222222/p",  // more digits than an int holds
       "https://h:0/p",
       "https://h:-443/p",
       "https://:443/p",  // no host
