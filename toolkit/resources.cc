@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -74,6 +75,9 @@ GdkPixbufAnimation* LoadAnimation(const std::vector<unsigned char>& bytes) {
   return anim;
 }
 
+// The most memory the frames of one animation may take.
+constexpr std::uint64_t kMaxAnimationBytes = std::uint64_t{64} << 20;
+
 // The number of images in a GIF file (0 when it is not one).
 int CountGifFrames(const std::vector<unsigned char>& b) {
   if (b.size() < 13 || std::memcmp(b.data(), "GIF8", 4) != 0) return 0;
@@ -143,6 +147,15 @@ std::unique_ptr<Animation> DecodeAnimation(const std::vector<unsigned char>& byt
   // every frame into one reused pixbuf, so the frame count comes from the file.
   int count = CountGifFrames(bytes);
   if (count <= 0) count = 1;
+  // Every frame becomes a surface of the whole canvas: a few kilobytes of
+  // tiny frames on a large canvas would otherwise take gigabytes.
+  const std::uint64_t frameBytes = 4ull *
+                                   static_cast<std::uint64_t>(gdk_pixbuf_animation_get_width(anim)) *
+                                   static_cast<std::uint64_t>(gdk_pixbuf_animation_get_height(anim));
+  if (frameBytes * static_cast<std::uint64_t>(count) > kMaxAnimationBytes) {
+    g_object_unref(anim);
+    return nullptr;
+  }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GTimeVal t{0, 0};
   GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &t);

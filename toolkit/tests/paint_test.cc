@@ -131,6 +131,19 @@ TEST(GifTest, FramesAndDelaysAreDecoded) {
   for (auto& f : anim->frames) cairo_surface_destroy(f.surface);
 }
 
+TEST(GifTest, ManyFramesOnALargeCanvasAreRefused) {
+  // Each frame is decoded onto the whole canvas: twenty 1 x 1 frames on a
+  // 2000 x 2000 canvas would take 320 MB.
+  std::vector<unsigned char> gif(std::begin(kTwoFrameGif), std::begin(kTwoFrameGif) + 38);
+  gif[6] = gif[8] = 0xD0;
+  gif[7] = gif[9] = 0x07;
+  for (int i = 0; i < 10; ++i) {
+    gif.insert(gif.end(), std::begin(kTwoFrameGif) + 38, std::end(kTwoFrameGif) - 1);
+  }
+  gif.push_back(0x3B);
+  EXPECT_EQ(ui::DecodeAnimation(gif), nullptr);
+}
+
 class GifWindow : public ui::WindowImplBase {
  public:
   ui::CDuiString GetWindowClassName() const override { return u"GifWindow"; }
