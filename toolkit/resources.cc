@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,12 +76,20 @@ GdkPixbufAnimation* LoadAnimation(const std::vector<unsigned char>& bytes) {
   return anim;
 }
 
-// The most memory the frames of one animation may take.
+// The most memory the frames of one animation, or one decoded image, may take.
 constexpr std::uint64_t kMaxAnimationBytes = std::uint64_t{64} << 20;
 
-// The number of images in a GIF file (0 when it is not one).
-int CountGifFrames(const std::vector<unsigned char>& b) {
+// The number of images in a GIF file (0 when it is not one); `largest`
+// receives the most pixels the canvas or any one image claims.
+int CountGifFrames(const std::vector<unsigned char>& b, std::uint64_t* largest = nullptr) {
   if (b.size() < 13 || std::memcmp(b.data(), "GIF8", 4) != 0) return 0;
+  auto area = [&](std::size_t at) {
+    const auto little16 = [&](std::size_t i) {
+      return static_cast<std::uint64_t>(b[i] | (b[i + 1] << 8));
+    };
+    return little16(at) * little16(at + 2);
+  };
+  if (largest) *largest = area(6);
   std::size_t i = 13;
   if (b[10] & 0x80) i += 3u * (1u << ((b[10] & 7) + 1));
   auto skipSubBlocks = [&] {
@@ -97,6 +106,7 @@ int CountGifFrames(const std::vector<unsigned char>& b) {
     } else if (kind == 0x2C) {
       if (i + 9 > b.size()) break;
       unsigned char packed = b[i + 8];
+      if (largest) *largest = std::max(*largest, area(i + 4));
       i += 9;
       if (packed & 0x80) i += 3u * (1u << ((packed & 7) + 1));
       ++i;  // LZW minimum code size
@@ -109,9 +119,29 @@ int CountGifFrames(const std::vector<unsigned char>& b) {
   return frames;
 }
 
+// True for a PNG or GIF file whose declared size fits the memory budget. The
+// decoders allocate what the header claims before they read the pixels, so a
+// file of a hundred bytes could otherwise ask for gigabytes.
+bool DeclaredSizeFits(const std::vector<unsigned char>& b) {
+  static const unsigned char kPngHeader[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() >= 24 && std::memcmp(b.data(), kPngHeader, 8) == 0 &&
+      std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+    auto big32 = [&](std::size_t at) {
+      return std::uint64_t{b[at]} << 24 | std::uint64_t{b[at + 1]} << 16 |
+             std::uint64_t{b[at + 2]} << 8 | b[at + 3];
+    };
+    return big32(16) * big32(20) * 4 <= kMaxAnimationBytes;
+  }
+  std::uint64_t largest = 0;
+  if (b.size() < 13 || std::memcmp(b.data(), "GIF8", 4) != 0) return false;
+  CountGifFrames(b, &largest);
+  return largest * 4 <= kMaxAnimationBytes;
+}
+
 }  // namespace
 
 cairo_surface_t* DecodeImage(const std::vector<unsigned char>& bytes) {
+  if (!DeclaredSizeFits(bytes)) return nullptr;
   static const unsigned char kPngMagic[] = {0x89, 'P', 'N', 'G'};
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPngMagic, 4) == 0) {
     PngReader reader{&bytes};
@@ -131,6 +161,7 @@ cairo_surface_t* DecodeImage(const std::vector<unsigned char>& bytes) {
 }
 
 std::unique_ptr<Animation> DecodeAnimation(const std::vector<unsigned char>& bytes) {
+  if (!DeclaredSizeFits(bytes)) return nullptr;
   GdkPixbufAnimation* anim = LoadAnimation(bytes);
   if (!anim) return nullptr;
   auto out = std::make_unique<Animation>();

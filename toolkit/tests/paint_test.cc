@@ -131,7 +131,15 @@ TEST(GifTest, FramesAndDelaysAreDecoded) {
   for (auto& f : anim->frames) cairo_surface_destroy(f.surface);
 }
 
-TEST(GifTest, ManyFramesOnALargeCanvasAreRefused) {
+// A PNG of a few bytes whose header claims 8000 x 8000 pixels (256 MB).
+const unsigned char kHugePngHeader[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x1F, 0x40, 0x00, 0x00, 0x1F, 0x40, 0x08, 0x06, 0x00, 0x00, 0x00, 0x06,
+    0xF1, 0xAD, 0xF4, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60,
+    0xA0, 0x3D, 0x00, 0x00, 0x00, 0x64, 0x00, 0x01, 0x86, 0x64, 0x3C, 0x35, 0x00, 0x00, 0x00,
+    0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+TEST(GifTest, ImagesThatWouldTakeTooMuchMemoryAreRefused) {
   // Each frame is decoded onto the whole canvas: twenty 1 x 1 frames on a
   // 2000 x 2000 canvas would take 320 MB.
   std::vector<unsigned char> gif(std::begin(kTwoFrameGif), std::begin(kTwoFrameGif) + 38);
@@ -142,6 +150,9 @@ TEST(GifTest, ManyFramesOnALargeCanvasAreRefused) {
   }
   gif.push_back(0x3B);
   EXPECT_EQ(ui::DecodeAnimation(gif), nullptr);
+  const std::vector<unsigned char> png(std::begin(kHugePngHeader), std::end(kHugePngHeader));
+  EXPECT_EQ(ui::DecodeAnimation(png), nullptr);
+  EXPECT_EQ(ui::DecodeImage(png), nullptr);
 }
 
 class GifWindow : public ui::WindowImplBase {
