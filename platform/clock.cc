@@ -16,8 +16,10 @@ class RealClock final : public Clock {
 }  // namespace
 
 Clock& Clock::Real() {
-  static RealClock clock;
-  return clock;
+  // Never destroyed: detached threads may still sleep on it while the
+  // process runs its exit handlers.
+  static RealClock* const clock = new RealClock;
+  return *clock;
 }
 
 Clock::TimePoint ManualClock::Now() const {
