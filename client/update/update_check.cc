@@ -27,7 +27,13 @@ const Json::Value* ReplyData(const std::string& json, Json::Value& root) {
   Json::CharReaderBuilder builder;
   std::string errors;
   std::istringstream in(json);
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return nullptr;
+  // The reader throws rather than fail on some input (nesting beyond its
+  // depth limit): that is no reply either.
+  try {
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return nullptr;
+  } catch (const Json::Exception&) {
+    return nullptr;
+  }
   const Json::Value& data = root["data"];
   return data.isObject() ? &data : nullptr;
 }

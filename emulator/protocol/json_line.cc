@@ -21,7 +21,13 @@ std::optional<Json::Value> ParseJson(std::string_view text) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+  // The reader throws rather than fail on some input (nesting beyond its
+  // depth limit); the daemon and the library would end on it.
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+  } catch (const Json::Exception&) {
+    return std::nullopt;
+  }
   return value;
 }
 

@@ -48,6 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"entry": "GetUsbIdList", "max": "all"})",
                       R"({"entry": "AP_GetSecurityStatus", "sym": {"a": 1}})"));
 
+TEST(JsonLineTest, TextThatIsNoJsonIsRefused) {
+  for (const std::string& text :
+       {std::string("{\"cmd\": "), std::string("not json"), std::string(1100, '['),
+        std::string(1100, '[') + std::string(1100, ']')}) {
+    EXPECT_FALSE(ParseJson(text)) << text.substr(0, 20);
+  }
+}
+
 // A drive attached with a folder of the user's own; the test's working folder
 // is moved so that relative paths show where they are resolved.
 class VolumeFolderTest : public DriveSimTest {

@@ -85,9 +85,11 @@ TEST_F(UpdateCheckTest, AnythingButSuccessInEitherReplyEndsTheCheck) {
       {"token data not an object", R"({"stateMsg":"success","data":"x"})", goodVersion},
       {"token not JSON", "success", goodVersion},
       {"token an array", R"([{"stateMsg":"success"}])", goodVersion},
+      {"token nested deeper than the reader goes", std::string(1100, '['), goodVersion},
       {"version fail", goodToken, R"({"stateMsg":"fail","data":{"versionOut":"010200"}})"},
       {"version without data", goodToken, R"({"stateMsg":"success"})"},
       {"version cut short", goodToken, goodVersion.substr(0, 40)},
+      {"version nested deeper than the reader goes", goodToken, std::string(1100, '[')},
       {"download not text", goodToken,
        "{\"stateMsg\":\"success\",\"data\":{\"versionOut\":\"010200\",\"download\":\"https://h/"
        "\xff.exe\",\"md5Str\":\"m\"}}"},
