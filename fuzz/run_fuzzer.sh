@@ -9,6 +9,9 @@ shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 # fontconfig and pango keep their caches to the end of the process, by design.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../scripts/lsan.supp}
+# A smaller quarantine of freed memory keeps long runs of the JSON targets
+# under libFuzzer's 2 GB limit (their memory stays flat without AddressSanitizer).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 mkdir -p "$work/corpus/$name" "$work/artifacts/$name"
 work=$(cd "$work" && pwd)
 dirs=("$work/corpus/$name" "$here/corpus/$name")
