@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace fuzz {
 
 // A broken promise of the reader: ends the run with a crash input.
@@ -50,42 +52,12 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 // Strict UTF-8 without 0 bytes; `units` receives its length in UTF-16 units.
+// Valid text is exactly the text that survives the system's own conversion
+// there and back (a malformed sequence comes back as U+FFFD).
 inline bool PlainUtf8(std::string_view text, std::size_t* units) {
-  *units = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead == 0) return false;
-    if (lead < 0x80) {
-      length = 1;
-      code = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static const std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    *units += code >= 0x10000 ? 2 : 1;
-    i += length;
-  }
-  return true;
+  const std::u16string wide = platform::Utf8ToUtf16(text);
+  *units = wide.size();
+  return text.find('\0') == std::string_view::npos && platform::Utf16ToUtf8(wide) == text;
 }
 
 }  // namespace fuzz
