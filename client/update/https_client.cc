@@ -21,9 +21,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace update {
@@ -441,29 +442,43 @@ std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int
   return received;
 }
 
+namespace {
+
+// The request as the update service expects it, byte for byte; nothing when
+// it would be longer than `max`.
+std::optional<std::string> ComposeRequest(const char* method, const https_context_t& ctx,
+                                          const std::string& body, std::size_t max) {
+  std::vector<char> request(max + 1);
+  const int length = std::snprintf(
+      request.data(), request.size(),
+      "%s %s HTTP/1.0\r\nHost: %s:%d\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.01; "
+      "Windows NT 5.0)\r\nCache-Control: no-cache\r\nAccept: */*\r\nContent-type: "
+      "application/json\r\nContent-Length: %zu\r\n\r\n%s",
+      method, ctx.path.c_str(), ctx.host.c_str(), ctx.port, body.size(), body.c_str());
+  if (length < 0 || static_cast<std::size_t>(length) > max) {
+    Diag("[https_demo] request too long.\n");
+    return std::nullopt;
+  }
+  return std::string(request.data(), static_cast<std::size_t>(length));
+}
+
+bool SendRequest(https_context_t* ctx, const std::optional<std::string>& request) {
+  return request &&
+         https_write(ctx, request->data(), request->size()) == static_cast<int>(request->size());
+}
+
+}  // namespace
+
 std::string HttpInterface::Post(const std::string& url, const std::string& body) {
   InitTls();
-  try {
-    if (url.empty()) throw HttpInterfaceError::kEmptyUrl;
-  } catch (HttpInterfaceError) {
-    return {};
-  }
+  if (url.empty()) return {};
   https_context_t ctx;
   ctx.options = options_;
   if (https_init(&ctx, url.c_str()) != 0) return {};
 
   std::string result;
-  std::vector<char> request(kPostRequestMax + 1);
-  const int length = std::snprintf(
-      request.data(), request.size(),
-      "POST %s HTTP/1.0\r\nHost: %s:%d\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.01; "
-      "Windows NT 5.0)\r\nCache-Control: no-cache\r\nAccept: */*\r\nContent-type: "
-      "application/json\r\nContent-Length: %zu\r\n\r\n%s",
-      ctx.path.c_str(), ctx.host.c_str(), ctx.port, body.size(), body.c_str());
-  if (length < 0 || static_cast<std::size_t>(length) > kPostRequestMax) {
-    Diag("[https_demo] request too long.\n");
-  } else if (https_write(&ctx, request.data(), static_cast<std::size_t>(length)) == length &&
-             https_get_status(&ctx) == 200) {
+  if (SendRequest(&ctx, ComposeRequest("POST", ctx, body, kPostRequestMax)) &&
+      https_get_status(&ctx) == 200) {
     std::vector<char> reply(kPostReplyMax);
     const int got = https_read_content(&ctx, reply.data(), reply.size());
     if (got > 0) result.assign(reply.data(), static_cast<std::size_t>(got));
@@ -479,26 +494,13 @@ std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progr
     if (progress) progress(-1, 0, user);
     return std::int64_t{-1};
   };
-  try {
-    if (url.empty()) throw HttpInterfaceError::kEmptyUrl;
-  } catch (HttpInterfaceError) {
-    return failed();
-  }
+  if (url.empty()) return failed();
   https_context_t ctx;
   ctx.options = options_;
   if (https_init(&ctx, url.c_str()) != 0) return failed();
 
   std::int64_t result = -1;
-  std::vector<char> request(kGetRequestMax + 1);
-  const int length = std::snprintf(
-      request.data(), request.size(),
-      "GET %s HTTP/1.0\r\nHost: %s:%d\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.01; "
-      "Windows NT 5.0)\r\nCache-Control: no-cache\r\nAccept: */*\r\nContent-type: "
-      "application/json\r\nContent-Length: 0\r\n\r\n",
-      ctx.path.c_str(), ctx.host.c_str(), ctx.port);
-  if (length < 0 || static_cast<std::size_t>(length) > kGetRequestMax) {
-    Diag("[https_demo] request too long.\n");
-  } else if (https_write(&ctx, request.data(), static_cast<std::size_t>(length)) == length) {
+  if (SendRequest(&ctx, ComposeRequest("GET", ctx, "", kGetRequestMax))) {
     int status = -1;
     const std::int64_t expected = https_read_header(&ctx, &status);
     if (expected > 0) {

@@ -54,8 +54,6 @@ struct https_context_t {
   TransportOptions options;
 };
 
-enum class HttpInterfaceError { kEmptyUrl = 14 };
-
 // "https://host[:port]/path" -> host, port (443 unless given) and path
 // (beginning with "/"). 0, or -1 for anything else.
 int https_parser_url(const char* url, std::string* host, int* port, std::string* path);
