@@ -3,6 +3,7 @@
 // with several edits. Setting and removing end with a chip reset on a worker
 // of their own; changing and checking are quick calls made here.
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -48,6 +49,41 @@ void Focus(ui::CEditUI* edit) {
 }
 
 bool IsEmpty(ui::CEditUI* edit) { return !edit || edit->GetText().IsEmpty(); }
+
+// A new password typed twice, and its hint.
+struct NewPassword {
+  Secret password;
+  std::u16string hint;
+};
+
+// Nothing when an edit is empty, the two differ (the mismatch tip shows) or
+// the hint gives the password away (anyone holding the drive can read the
+// hint without unlocking it); the focus then goes where the fault is.
+std::optional<NewPassword> ReadNewPassword(CMainWnd& window, ui::CEditUI* first,
+                                           ui::CEditUI* repeat, const char16_t* mismatchTip,
+                                           ui::CEditUI* hintEdit) {
+  if (IsEmpty(first)) {
+    Focus(first);
+    return std::nullopt;
+  }
+  if (IsEmpty(repeat)) {
+    Focus(repeat);
+    return std::nullopt;
+  }
+  NewPassword next{ReadSecret(first), {}};
+  if (next.password.str() != ReadSecret(repeat).str()) {
+    ShowText(window.manager(), mismatchTip, CMainWnd::Text("Pwd_Err_NoSame"));
+    Focus(repeat);
+    return std::nullopt;
+  }
+  next.hint = ReadText(hintEdit);
+  if (security::HintRevealsPassword(next.hint, next.password.str())) {
+    window.ShowPopMessage(CMainWnd::Text("Pwd_Err_HintHasPassword"), 1);
+    Focus(hintEdit);
+    return std::nullopt;
+  }
+  return next;
+}
 
 // The finger-presence probe the drive gets before a password is checked; its
 // answer is not used.
@@ -168,20 +204,9 @@ void CMainWnd::MovePasswordFocus() {
 void CMainWnd::ConfirmSetPassword() {
   ui::CEditUI* first = Edit(m_pm, u"add_first_edit");
   ui::CEditUI* repeat = Edit(m_pm, u"add_sec_edit");
-  if (IsEmpty(first)) return Focus(first);
-  if (IsEmpty(repeat)) return Focus(repeat);
-  Secret password = ReadSecret(first);
-  if (password.str() != ReadSecret(repeat).str()) {
-    ShowText(m_pm, u"add_noEqual_tip", Text("Pwd_Err_NoSame"));
-    return Focus(repeat);
-  }
-  ui::CEditUI* hintEdit = Edit(m_pm, u"add_Tip_edit");
-  const std::u16string hint = ReadText(hintEdit);
-  // Anyone holding the drive can read the hint without unlocking it.
-  if (security::HintRevealsPassword(hint, password.str())) {
-    ShowPopMessage(Text("Pwd_Err_HintHasPassword"), 1);
-    return Focus(hintEdit);
-  }
+  std::optional<NewPassword> next =
+      ReadNewPassword(*this, first, repeat, u"add_noEqual_tip", Edit(m_pm, u"add_Tip_edit"));
+  if (!next) return;
 
   SetEnabled(m_pm, u"add_confirm_btn", false);
   WipeEdit(first);
@@ -191,8 +216,8 @@ void CMainWnd::ConfirmSetPassword() {
   job->bridge = bridgeApi;
   job->reply = GetHWND();
   job->driveIndex = currentDriveIndex;
-  job->password = std::move(password);
-  job->hint = platform::WideToAnsi(hint);
+  job->password = std::move(next->password);
+  job->hint = platform::WideToAnsi(next->hint);
   StartPasswordWorker(std::move(job), &SetPasswordWorker, kPasswordSetRefused);
 }
 
@@ -210,23 +235,14 @@ void CMainWnd::ConfirmChangePassword() {
     ShowText(m_pm, u"oldPwdErro_tip", Text("Pwd_Err_Rule"));
     return Focus(currentEdit);
   }
-  if (IsEmpty(first)) return Focus(first);
-  if (IsEmpty(repeat)) return Focus(repeat);
-  Secret next = ReadSecret(first);
-  if (next.str() != ReadSecret(repeat).str()) {
-    ShowText(m_pm, u"noEqual_tip", Text("Pwd_Err_NoSame"));
-    return Focus(repeat);
-  }
-  const std::u16string hint = ReadText(hintEdit);
-  if (security::HintRevealsPassword(hint, next.str())) {
-    ShowPopMessage(Text("Pwd_Err_HintHasPassword"), 1);
-    return Focus(hintEdit);
-  }
+  const std::optional<NewPassword> next =
+      ReadNewPassword(*this, first, repeat, u"noEqual_tip", hintEdit);
+  if (!next) return;
 
   Secret current = ReadSecret(currentEdit);
   ProbeSensor(*bridgeApi, currentDriveIndex);
-  if (bridgeApi->ChangePassword(current.c_str(), next.c_str(), currentDriveIndex)) {
-    WritePasswordHint(*bridgeApi, platform::WideToAnsi(hint), currentDriveIndex);
+  if (bridgeApi->ChangePassword(current.c_str(), next->password.c_str(), currentDriveIndex)) {
+    WritePasswordHint(*bridgeApi, platform::WideToAnsi(next->hint), currentDriveIndex);
     WipeEdit(currentEdit);
     WipeEdit(first);
     WipeEdit(repeat);
