@@ -45,6 +45,15 @@ class PasswordPagesTest : public SecurityFlowTest {
     });
     return window().CurrentPage() == PAGE_WAIT;
   }
+  // Once the drive is back locked, the unlock page shows the hint after the
+  // old password and opens the drive with the new one.
+  void ExpectTheUnlockPageKnows(int id, const char16_t* newPassword, const std::string& hint) {
+    ReplugLocked(id);
+    EXPECT_FALSE(Unlocks(u"abcd1234"));
+    EXPECT_EQ(ui().Text(u"login_tip").ToUtf8(), Key("Unlock_Err_Hint") + hint);
+    EXPECT_TRUE(Unlocks(newPassword));
+    ASSERT_TRUE(WaitForDriveState(id, 2));
+  }
 };
 
 TEST_F(PasswordPagesTest, TheEditRuleKeepsFourToSixteenPrintableCharacters) {
@@ -139,11 +148,7 @@ TEST_F(PasswordPagesTest, ASetPasswordLocksTheDriveWhichThenOpensOnlyWithItAndSh
   EXPECT_EQ(window().pendingOperation, kPendingPasswordSet);
   EXPECT_EQ(sim().Drive(id)["hint"].asString(), "the usual");
 
-  ReplugLocked(id);
-  EXPECT_FALSE(Unlocks(u"abcd1234"));
-  EXPECT_EQ(ui().Text(u"login_tip").ToUtf8(), Key("Unlock_Err_Hint") + "the usual");
-  EXPECT_TRUE(Unlocks(u"n3w-pass"));
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ExpectTheUnlockPageKnows(id, u"n3w-pass", "the usual");
 }
 
 TEST_F(PasswordPagesTest, AChangedPasswordAndHintAreTheOnesTheUnlockPageKnows) {
@@ -162,11 +167,7 @@ TEST_F(PasswordPagesTest, AChangedPasswordAndHintAreTheOnesTheUnlockPageKnows) {
 
   ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
   ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
-  ReplugLocked(id);
-  EXPECT_FALSE(Unlocks(u"abcd1234"));
-  EXPECT_EQ(ui().Text(u"login_tip").ToUtf8(), Key("Unlock_Err_Hint") + "number two");
-  EXPECT_TRUE(Unlocks(u"second-1"));
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ExpectTheUnlockPageKnows(id, u"second-1", "number two");
 }
 
 TEST_F(PasswordPagesTest, AChangeThatCannotBeMadeSaysWhyAndLeavesTheDriveAsItWas) {
