@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "display_window.h"
+#include "image_compare.h"
 #include "platform/message_loop.h"
 #include "toolkit/backend.h"
 #include "toolkit/edit.h"
@@ -31,6 +32,7 @@
 
 namespace {
 
+using toolkit::testing::Differences;
 using toolkit::testing::Image;
 using toolkit::testing::kDisplayWindowBounds;
 using toolkit::testing::kDisplayWindowTitle;
@@ -44,6 +46,7 @@ using toolkit::testing::ProgramResult;
 using toolkit::testing::RunProgram;
 using toolkit::testing::ServerView;
 using toolkit::testing::TestWindow;
+using toolkit::testing::WriteImage;
 using toolkit::testing::XServer;
 
 // The test program's X server, started on first use and stopped at exit; ctest runs every
@@ -90,49 +93,6 @@ Image ReadPngOverBlack(const std::string& path) {
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) image = OverBlack(surface);
   cairo_surface_destroy(surface);
   return image;
-}
-
-bool WriteImage(const Image& image, const std::string& path) {
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.begin() + y * image.width, image.width,
-                reinterpret_cast<std::uint32_t*>(data + y * stride));
-  }
-  cairo_surface_mark_dirty(surface);
-  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
-}
-
-// Pixels whose channels differ by more than rounding (a PNG file keeps partly transparent
-// colours unpremultiplied, which may move them by one); the first one in `where`.
-int Differences(const Image& a, const Image& b, std::string& where) {
-  if (a.width != b.width || a.height != b.height) {
-    where = "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
-            std::to_string(b.width) + "x" + std::to_string(b.height);
-    return a.width * a.height + 1;
-  }
-  int count = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    bool differs = false;
-    for (int shift : {0, 8, 16}) {
-      const int ca = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
-      const int cb = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
-      differs = differs || std::abs(ca - cb) > 2;
-    }
-    if (!differs) continue;
-    if (count++ == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%zu,%zu): %06X and %06X",
-                    i % static_cast<std::size_t>(a.width), i / static_cast<std::size_t>(a.width),
-                    a.pixels[i], b.pixels[i]);
-      where = text;
-    }
-  }
-  return count;
 }
 
 // Runs the thread's message loop, and with it the SDL event source, until

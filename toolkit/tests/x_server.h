@@ -56,7 +56,7 @@ class XServer {
   std::string error_;
 };
 
-// Pixels as 0x00RRGGBB, row by row.
+// Pixels as 0x00RRGGBB, row by row (0xAARRGGBB where the source has alpha).
 struct Image {
   int width = 0;
   int height = 0;

@@ -25,6 +25,7 @@
 #include "background_program.h"
 #include "emulator/testing/drivesim_fixture.h"
 #include "server_connection.h"
+#include "toolkit/tests/image_compare.h"
 #include "toolkit/tests/x_server.h"
 
 namespace {
@@ -34,8 +35,11 @@ using drivesim::testing::DriveSim;
 using program_testing::BackgroundProgram;
 using program_testing::ServerConnection;
 using Window = unsigned long;
+using toolkit::testing::Differences;
+using toolkit::testing::Image;
 using toolkit::testing::ProgramResult;
 using toolkit::testing::RunProgram;
+using toolkit::testing::WriteImage;
 using toolkit::testing::XServer;
 
 // Pages of the main window's tab layout.
@@ -87,13 +91,6 @@ int ShownPage(const Json::Value& dump) {
 
 // --- Images ---
 
-// Pixels as 0xAARRGGBB (premultiplied), row by row.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-};
-
 // A PNG file, cut to `x, y, width, height` when given.
 Image ReadPng(const std::string& path, std::optional<std::vector<int>> cut = std::nullopt) {
   Image image;
@@ -120,52 +117,6 @@ Image ReadPng(const std::string& path, std::optional<std::vector<int>> cut = std
   }
   cairo_surface_destroy(surface);
   return image;
-}
-
-// Pixels of `a` whose colour differs by more than rounding from the opaque
-// pixels of `b` (all of them when the sizes differ); the first one in
-// `where`. Partly transparent pixels (the window's outline) are left out: how
-// the screen blends them is the window system's business.
-int Differences(const Image& a, const Image& b, std::string& where) {
-  if (a.width != b.width || a.height != b.height) {
-    where = "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
-            std::to_string(b.width) + "x" + std::to_string(b.height);
-    return std::max(a.width * a.height, 1);
-  }
-  int count = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    if (b.pixels[i] >> 24 != 0xFF) continue;
-    bool differs = false;
-    for (int shift : {0, 8, 16}) {
-      const int ca = static_cast<int>((a.pixels[i] >> shift) & 0xFF);
-      const int cb = static_cast<int>((b.pixels[i] >> shift) & 0xFF);
-      differs = differs || std::abs(ca - cb) > 2;
-    }
-    if (differs && count++ == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%zu,%zu): %06X and %06X",
-                    i % static_cast<std::size_t>(a.width), i / static_cast<std::size_t>(a.width),
-                    a.pixels[i] & 0xFFFFFFu, b.pixels[i] & 0xFFFFFFu);
-      where = text;
-    }
-  }
-  return count;
-}
-
-bool WritePng(const Image& image, const std::string& path) {
-  if (image.width <= 0 || image.height <= 0) return false;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.begin() + y * image.width, image.width,
-                reinterpret_cast<std::uint32_t*>(data + y * stride));
-  }
-  cairo_surface_mark_dirty(surface);
-  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
 }
 
 class ProgramTest : public drivesim::testing::DriveSimTest {
@@ -339,13 +290,13 @@ TEST_F(ProgramTest, RunsInAWindowFromTheLockedDriveToAltF4) {
       [&] {
         if (!Screenshot(screenshot)) return true;
         shown = ReadPng(screenshot.string(), area);
-        differences = Differences(shown, ReadPng(snapshot), where);
+        differences = Differences(shown, ReadPng(snapshot), where, /*opaqueOfBOnly=*/true);
         return differences == 0;
       },
       kLimit);
   if (differences != 0) {
     const fs::path kept = fs::path(ORLU_ARTEFACT_DIR) / "disconnected-window.png";
-    WritePng(shown, kept.string());
+    WriteImage(shown, kept.string());
     ADD_FAILURE() << differences << " pixels of the window on the screen (" << kept.string()
                   << ") differ from the page the program drew, first at " << where;
   }
