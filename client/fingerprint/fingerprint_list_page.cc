@@ -195,11 +195,9 @@ void CMainWnd::DeleteFingerprintRow(const ui::CDuiString& name) {
 }
 
 void CMainWnd::OnFingerprintDeleted() {
-  fingerList = GetFingerList(*bridgeApi, currentDriveIndex);
-  if (!fingerList.empty()) {
-    RebuildFingerprintRows();
-    return;
-  }
+  // The rebuild reads the list again from the drive.
+  RebuildFingerprintRows();
+  if (!fingerList.empty()) return;
   // No finger left to unlock with: the function goes off with the last one.
   BridgeApi::SymbolBuffer symbol;
   bridgeApi->CopySymbol(currentDriveIndex, symbol);
