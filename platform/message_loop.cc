@@ -126,6 +126,7 @@ struct LoopCore {
   // Owner thread only.
   std::map<std::pair<HWND, UINT_PTR>, Timer> timers;
   std::vector<ModalFrame*> modalFrames;
+  std::function<void()> idleHook;
 };
 
 struct WindowEntry {
@@ -225,6 +226,8 @@ struct MessageLoop::Impl : LoopCore {
         continue;
       }
       if (FireDueTimers() > 0) continue;
+      // A message the hook posts wakes the wait below at once.
+      if (idleHook) idleHook();
       source->WaitForWork(TimeUntilNextTimer());
     }
   }
@@ -306,6 +309,15 @@ void MessageLoop::EndModal(int value) {
   frame->ended = true;
   frame->value = value;
 }
+
+void MessageLoop::EndModalAt(int depth, int value) {
+  if (depth < 1 || depth > static_cast<int>(impl_->modalFrames.size())) return;
+  ModalFrame* frame = impl_->modalFrames[static_cast<std::size_t>(depth - 1)];
+  frame->ended = true;
+  frame->value = value;
+}
+
+void MessageLoop::SetIdleHook(std::function<void()> hook) { impl_->idleHook = std::move(hook); }
 
 int MessageLoop::ModalDepth() const { return static_cast<int>(impl_->modalFrames.size()); }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,7 +65,16 @@ class MessageLoop {
   // Ends the innermost running RunModal with `value` once the current handler
   // returns. Owning thread only (from a handler); ignored without a modal loop.
   void EndModal(int value);
+  // Ends the RunModal that ran at `depth` (1 = the outermost). One ended under
+  // a deeper run returns once the deeper ones have returned. Ignored when no
+  // run is at that depth.
+  void EndModalAt(int depth, int value);
+  // How many RunModal calls are running on this loop now.
   int ModalDepth() const;
+
+  // Runs on the owning thread each time the loop is about to wait for work:
+  // work that coalesces changes (one per wait, not one per change).
+  void SetIdleHook(std::function<void()> hook);
 
   // Handles every message already queued and every timer already due, without
   // waiting. Returns the number of messages and ticks handled. For tests and

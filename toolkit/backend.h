@@ -75,6 +75,11 @@ class NativeWindow {
   // The frame of the layout shown (set once the layout is built). The client
   // area keeps its bounds: a shadow is drawn outside them.
   virtual void SetFrame(const WindowFrame& /*frame*/) {}
+  // Whether the keyboard's input goes to this window now.
+  virtual bool HasKeyboardFocus() const { return false; }
+  // Gives this window the keyboard focus without raising it (a pop-up or a
+  // menu that goes hands the keyboard back to its owner).
+  virtual void TakeKeyboardFocus() {}
 };
 
 class Backend {

@@ -10,6 +10,7 @@
 #include "toolkit/paint_context.h"
 #include "toolkit/resources.h"
 #include "toolkit/skin_archive.h"
+#include "toolkit/tree_dump.h"
 #include "toolkit/text_lock.h"
 
 namespace ui {
@@ -494,6 +495,7 @@ void CPaintManagerUI::DispatchKey(WPARAM key, unsigned mods) {
 // ---- drawing ----
 
 void CPaintManagerUI::Invalidate() {
+  toolkit::NoteTreeChanged();
   bool wasInvalid = invalid_;
   invalid_ = true;
   if (!wasInvalid && onInvalid_) onInvalid_();

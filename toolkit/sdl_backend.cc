@@ -45,6 +45,8 @@ class SdlWindow final : public NativeWindow {
   void SetTextInput(bool) override {}
   void Raise() override;
   void SetFrame(const WindowFrame& frame) override;
+  bool HasKeyboardFocus() const override { return SDL_GetKeyboardFocus() == window_; }
+  void TakeKeyboardFocus() override;
 
   void Present();
   bool dirty() const { return dirty_; }
@@ -130,8 +132,16 @@ class SdlBackend final : public Backend {
   }
   void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
 
+  // The window last shown or raised comes first for keys that name none.
+  void NoteFront(Uint32 id) {
+    std::erase(front_, id);
+    front_.push_back(id);
+  }
+  void NoteHidden(Uint32 id) { std::erase(front_, id); }
+
   void Forget(Uint32 id) {
     windows_.erase(id);
+    std::erase(front_, id);
     if (composing_ == id) composing_ = 0;
     if (drag_ && drag_->window == id) drag_.reset();
   }
@@ -170,7 +180,16 @@ class SdlBackend final : public Backend {
   SdlBackend& backend() { return *this; }
   std::unique_ptr<x11::Connection> x11_;
   std::map<Uint32, SdlWindow*> windows_;
+  std::vector<Uint32> front_;  // shown windows, the front one last
   std::unique_ptr<SdlEventSource> source_;
+
+  // The window a key event goes to. SDL names no window while it has not yet
+  // taken in a focus change (it waits a moment before it does), yet the X
+  // server sent the key to one of ours: the front one.
+  Uint32 KeyTarget(Uint32 windowId) const {
+    if (windowId != 0 && windows_.count(windowId)) return windowId;
+    return front_.empty() ? 0 : front_.back();
+  }
 };
 
 SdlWindow::SdlWindow(SdlBackend& backend, WindowHost& host, bool popup, unsigned long argbVisual)
@@ -233,18 +252,28 @@ void SdlWindow::Show(bool show) {
   if (show) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
+    backend_.NoteFront(id());
     RequestRedraw();
   } else {
     SDL_HideWindow(window_);
+    backend_.NoteHidden(id());
   }
 }
 
 void SdlWindow::Raise() {
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
   SDL_RaiseWindow(window_);
+  backend_.NoteFront(id());
   // Where no window manager hands out the focus, the raised window takes it.
   x11::Focus(x11_);
   RequestRedraw();
+}
+
+void SdlWindow::TakeKeyboardFocus() {
+  if (!shown_) return;
+  // A window manager hands the focus on by itself; without one the X server
+  // would give it to the root window, and no key would reach the program.
+  x11::Focus(x11_);
 }
 
 void SdlWindow::RequestRedraw() { dirty_ = true; }
@@ -513,43 +542,45 @@ void SdlBackend::Handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
+      const Uint32 target = KeyTarget(e.key.windowID);
       // Alt+F4 closes the window as the window manager's close would; done
       // here so that it works without a window manager too.
       if (key == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT) &&
           !(e.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI))) {
-        if (SdlWindow* w = Find(e.key.windowID); w && !e.key.repeat) w->host().OnCloseRequested();
+        if (SdlWindow* w = Find(target); w && !e.key.repeat) w->host().OnCloseRequested();
         break;
       }
       // While text is being composed, Escape belongs to the input method: it
       // cancels the composition and nothing else (a pop-up stays open).
-      if (key == SDLK_ESCAPE && composing_ != 0 && composing_ == e.key.windowID) {
-        Compose(e.key.windowID, "", 0);
+      if (key == SDLK_ESCAPE && composing_ != 0 && composing_ == target) {
+        Compose(target, "", 0);
         SDL_ClearComposition();
         break;
       }
       ui::WPARAM vk = VirtualKey(key);
       if (!vk) break;
-      deliver(e.key.windowID, platform::WM_KEYDOWN, vk, static_cast<ui::LPARAM>(Modifiers()));
+      deliver(target, platform::WM_KEYDOWN, vk, static_cast<ui::LPARAM>(Modifiers()));
       // Keys that type a control character, as the text input does not report them.
       if (vk == platform::VK_RETURN || vk == platform::VK_TAB || vk == platform::VK_BACK ||
           vk == platform::VK_ESCAPE)
-        deliver(e.key.windowID, platform::WM_CHAR, vk == platform::VK_RETURN ? 13 : vk, 0);
+        deliver(target, platform::WM_CHAR, vk == platform::VK_RETURN ? 13 : vk, 0);
       break;
     }
     case SDL_TEXTEDITING:
-      Compose(e.edit.windowID, e.edit.text, e.edit.start);
+      Compose(KeyTarget(e.edit.windowID), e.edit.text, e.edit.start);
       break;
     case SDL_TEXTEDITING_EXT:
       // A composition too long for the short event; the text is ours to free.
-      Compose(e.editExt.windowID, e.editExt.text, e.editExt.start);
+      Compose(KeyTarget(e.editExt.windowID), e.editExt.text, e.editExt.start);
       SDL_free(e.editExt.text);
       break;
     case SDL_TEXTINPUT: {
+      const Uint32 target = KeyTarget(e.text.windowID);
       // Committed text ends the composition it came from.
-      if (composing_ == e.text.windowID) composing_ = 0;
+      if (composing_ == target) composing_ = 0;
       std::u16string text = ui::CDuiString::FromUtf8(e.text.text);
-      for (char16_t ch : text) deliver(e.text.windowID, platform::WM_CHAR, ch, 0);
-      deliver(e.text.windowID, ui::WM_TEXTINPUT, 0, reinterpret_cast<ui::LPARAM>(&text));
+      for (char16_t ch : text) deliver(target, platform::WM_CHAR, ch, 0);
+      deliver(target, ui::WM_TEXTINPUT, 0, reinterpret_cast<ui::LPARAM>(&text));
       break;
     }
     case SDL_WINDOWEVENT:

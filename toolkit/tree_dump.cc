@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "toolkit/containers.h"
 #include "toolkit/paint_manager.h"
@@ -47,9 +48,16 @@ Json::Value DumpControl(ui::CControlUI* control, ui::POINT origin) {
 
 }  // namespace
 
-std::string DumpTreeJson(ui::CPaintManagerUI& manager, const std::string& windowClass) {
-  Json::Value root(Json::objectValue);
-  root["window"] = windowClass;
+namespace {
+
+Json::Value DumpRoot(ui::CPaintManagerUI& manager) {
+  ui::POINT origin = manager.GetScreenOrigin();
+  if (!manager.GetRoot()) return Json::Value();
+  manager.Render();  // brings the layout up to date
+  return DumpControl(manager.GetRoot(), origin);
+}
+
+Json::Value Rect(ui::CPaintManagerUI& manager) {
   ui::POINT origin = manager.GetScreenOrigin();
   ui::SIZE size = manager.GetClientSize();
   Json::Value rect(Json::arrayValue);
@@ -57,24 +65,68 @@ std::string DumpTreeJson(ui::CPaintManagerUI& manager, const std::string& window
   rect.append(origin.y);
   rect.append(origin.x + size.cx);
   rect.append(origin.y + size.cy);
-  root["rect"] = rect;
-  Json::Value controls(Json::arrayValue);
-  if (manager.GetRoot()) {
-    manager.Render();  // brings the layout up to date
-    controls.append(DumpControl(manager.GetRoot(), origin));
-  }
-  root["controls"] = controls;
+  return rect;
+}
+
+std::string Write(const Json::Value& root) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = " ";
   return Json::writeString(writer, root);
 }
 
+const char* DumpPath() {
+  static const char* path = [] {
+    const char* p = std::getenv("ORLUSSD_UI_DUMP");
+    return p && *p ? p : nullptr;
+  }();
+  return path;
+}
+
+thread_local bool t_changed = false;
+
+}  // namespace
+
+std::string DumpTreeJson(ui::CPaintManagerUI& manager, const std::string& windowClass) {
+  Json::Value root(Json::objectValue);
+  root["window"] = windowClass;
+  root["rect"] = Rect(manager);
+  Json::Value controls(Json::arrayValue);
+  if (Json::Value control = DumpRoot(manager); !control.isNull()) controls.append(control);
+  root["controls"] = controls;
+  return Write(root);
+}
+
 void WriteTreeDumpIfRequested() {
+  // Read each time: tests set and clear it within one process.
   const char* path = std::getenv("ORLUSSD_UI_DUMP");
   if (!path || !*path) return;
-  ui::CWindowWnd* top = ui::CWindowWnd::TopWindow();
-  if (!top || !top->GetPaintManager()) return;
-  std::string json = DumpTreeJson(*top->GetPaintManager(), top->GetWindowClassName().ToUtf8());
+  t_changed = false;
+  const std::vector<ui::CWindowWnd*> shown = ui::CWindowWnd::ShownWindows();
+  if (shown.empty() || !shown.front()->GetPaintManager()) return;
+  // The top window names the dump; its controls come first, then those of
+  // the windows below it (a pop-up's owner), each with its own window.
+  ui::CWindowWnd* top = shown.front();
+  Json::Value root(Json::objectValue);
+  root["window"] = top->GetWindowClassName().ToUtf8();
+  root["rect"] = Rect(*top->GetPaintManager());
+  Json::Value controls(Json::arrayValue);
+  Json::Value windows(Json::arrayValue);
+  for (ui::CWindowWnd* window : shown) {
+    ui::CPaintManagerUI* manager = window->GetPaintManager();
+    if (!manager) continue;
+    Json::Value control = DumpRoot(*manager);
+    if (control.isNull()) continue;
+    control["window"] = window->GetWindowClassName().ToUtf8();
+    controls.append(control);
+    Json::Value entry(Json::objectValue);
+    entry["window"] = window->GetWindowClassName().ToUtf8();
+    entry["rect"] = Rect(*manager);
+    entry["modal"] = window->IsModal();
+    windows.append(entry);
+  }
+  root["controls"] = controls;
+  root["windows"] = windows;
+  const std::string json = Write(root);
   // Write beside and rename, so a reader never sees half a file.
   std::string tmp = std::string(path) + ".tmp";
   {
@@ -83,6 +135,14 @@ void WriteTreeDumpIfRequested() {
     if (!out) return;
   }
   std::rename(tmp.c_str(), path);
+}
+
+void NoteTreeChanged() {
+  if (DumpPath()) t_changed = true;
+}
+
+void FlushTreeDump() {
+  if (t_changed) WriteTreeDumpIfRequested();
 }
 
 }  // namespace toolkit

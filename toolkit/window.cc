@@ -17,6 +17,9 @@ thread_local std::function<void(CWindowWnd&)> t_modalHook;
 
 void Unregister(CWindowWnd* window) { std::erase(t_windows, window); }
 
+// True while a window of this thread waits to close: no new modal run starts then.
+bool AnyCloseWaiting();
+
 }  // namespace
 
 CWindowWnd::CWindowWnd() = default;
@@ -39,6 +42,7 @@ HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD /*style*/, DW
   hwnd_ = loop_->AddWindow(this);
   toolkit::Backend& backend = toolkit::Backend::Current();
   backend.AttachLoop(*loop_);
+  loop_->SetIdleHook(toolkit::FlushTreeDump);
   native_ = backend.CreateWindow(*this, parent != 0);
   native_->SetTitle(name.ToUtf8());
   if (x == CW_USEDEFAULT) x = 0;
@@ -88,7 +92,11 @@ void CWindowWnd::BringToFront() {
 
 UINT CWindowWnd::ShowModal() {
   if (destroyed_ || !loop_) return 0;
+  // The program is closing: a pop-up asked for now is answered "cancelled"
+  // without being shown.
+  if (AnyCloseWaiting()) return 0;
   modal_ = true;
+  modalDepth_ = loop_->ModalDepth() + 1;
   CWindowWnd* owner = FromHandle(owner_);
   if (owner && owner->GetPaintManager()) owner->GetPaintManager()->SetInputEnabled(false);
   ShowWindow(true);
@@ -103,10 +111,33 @@ UINT CWindowWnd::ShowModal() {
   if (*alive) {
     // The loop ended for another reason (a quit): the window stays, the owner works again.
     modal_ = false;
+    modalDepth_ = 0;
     if (CWindowWnd* o = FromHandle(ownerHwnd); o && o->GetPaintManager())
       o->GetPaintManager()->SetInputEnabled(true);
   }
+  // A window whose close waited for this run closes once its own handlers
+  // have returned: the close goes back into the queue.
+  const int depth = loop->ModalDepth();
+  for (CWindowWnd* w : std::vector<CWindowWnd*>(t_windows)) {
+    if (w->closePending_ && !w->destroyed_ && w->modalDepth_ == depth) {
+      platform::PostMessage(w->hwnd_, platform::WM_CLOSE, w->pendingCloseValue_, 0);
+    }
+  }
   return static_cast<UINT>(result);
+}
+
+bool CWindowWnd::CloseMustWait() const {
+  return modal_ && loop_ && loop_->ModalDepth() > modalDepth_;
+}
+
+void CWindowWnd::DeferClose(UINT ret) {
+  closePending_ = true;
+  pendingCloseValue_ = ret;
+  // The pop-ups above end as cancelled; each one's return lets the code that
+  // opened it finish before this window goes.
+  for (CWindowWnd* w : std::vector<CWindowWnd*>(t_windows)) {
+    if (w != this && w->modal_ && !w->destroyed_ && w->modalDepth_ > modalDepth_) w->Close(0);
+  }
 }
 
 void CWindowWnd::Close(UINT ret) {
@@ -119,6 +150,10 @@ void CWindowWnd::DestroyWindow(UINT ret) {
   destroyed_ = true;
   HWND hwnd = hwnd_;
   HandleMessage(WM_DESTROY, 0, 0);
+  if (native_ && native_->HasKeyboardFocus()) {
+    if (CWindowWnd* owner = FromHandle(owner_); owner && owner->shown_ && owner->native_)
+      owner->native_->TakeKeyboardFocus();
+  }
   native_.reset();
   Unregister(this);
   if (modal_) {
@@ -128,7 +163,8 @@ void CWindowWnd::DestroyWindow(UINT ret) {
   if (loop_) loop_->RemoveWindow(hwnd);
   if (modal_ && loop_) {
     modal_ = false;
-    loop_->EndModal(static_cast<int>(ret));
+    // Its own run, which need not be the innermost one.
+    loop_->EndModalAt(modalDepth_, static_cast<int>(ret));
   }
   shown_ = false;
   *alive_ = false;
@@ -193,6 +229,10 @@ bool CWindowWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
   switch (msg) {
     case platform::WM_CLOSE:
+      if (CloseMustWait()) {
+        DeferClose(static_cast<UINT>(wParam));
+        return 0;
+      }
       DestroyWindow(static_cast<UINT>(wParam));
       return 0;
     case WM_SYSCOMMAND:
@@ -206,11 +246,26 @@ LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
 
 void CWindowWnd::OnFinalMessage(HWND /*hwnd*/) {}
 
+namespace {
+bool AnyCloseWaiting() {
+  for (CWindowWnd* w : t_windows)
+    if (w->IsClosePending()) return true;
+  return false;
+}
+}  // namespace
+
 CWindowWnd* CWindowWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
   for (CWindowWnd* w : t_windows)
     if (w->hwnd_ == hwnd) return w;
   return nullptr;
+}
+
+std::vector<CWindowWnd*> CWindowWnd::ShownWindows() {
+  std::vector<CWindowWnd*> shown;
+  for (auto it = t_windows.rbegin(); it != t_windows.rend(); ++it)
+    if ((*it)->shown_ && !(*it)->destroyed_) shown.push_back(*it);
+  return shown;
 }
 
 CWindowWnd* CWindowWnd::TopWindow() {

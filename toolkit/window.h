@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/message_loop.h"
 #include "toolkit/backend.h"
@@ -61,6 +62,9 @@ class CWindowWnd : public platform::MessageTarget, protected toolkit::WindowHost
   POINT ClientToScreen(POINT pt) const { return {pt.x + bounds_.left, pt.y + bounds_.top}; }
   HWND GetOwner() const { return owner_; }
   bool IsModal() const { return modal_; }
+  // A close arrived while a pop-up of this window ran; it is carried out
+  // once that pop-up's run has returned.
+  bool IsClosePending() const { return closePending_ && !destroyed_; }
   const CDuiString& GetTitle() const { return title_; }
 
   bool SetTimer(UINT_PTR id, UINT ms);
@@ -77,6 +81,8 @@ class CWindowWnd : public platform::MessageTarget, protected toolkit::WindowHost
   static CWindowWnd* FromHandle(HWND hwnd);
   // The most recently shown window of the calling thread that is still visible.
   static CWindowWnd* TopWindow();
+  // This thread's shown windows, the top one first.
+  static std::vector<CWindowWnd*> ShownWindows();
   // Tests: runs for every window of this thread that starts a modal run, once
   // it is shown and before its nested loop waits (null removes the hook).
   static void SetModalHook(std::function<void(CWindowWnd&)> hook);
@@ -110,8 +116,16 @@ class CWindowWnd : public platform::MessageTarget, protected toolkit::WindowHost
   CDuiString title_;
   bool shown_ = false;
   bool modal_ = false;
+  int modalDepth_ = 0;  // the loop's modal depth of this window's own modal run
   bool minimized_ = false;
   bool destroyed_ = false;
+  // A close that came while a modal run above this window's own was under
+  // way: the handler that started that run is still on the stack, so the
+  // window is destroyed only once that run has returned.
+  bool closePending_ = false;
+  UINT pendingCloseValue_ = 0;
+  bool CloseMustWait() const;
+  void DeferClose(UINT ret);
   // Lets a modal run learn whether its window outlived the nested loop.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
