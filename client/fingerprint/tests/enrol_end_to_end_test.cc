@@ -8,7 +8,6 @@
 #include <string>
 
 #include "client/shell/tests/client_program_fixture.h"
-#include "toolkit/tests/x_server.h"
 
 namespace fingerprint::testing {
 namespace {
@@ -23,20 +22,17 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
 };
 
 TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerFromTheWindowAndSeesItsRow) {
-  toolkit::testing::XServer server;
-  ASSERT_FALSE(server.Display().empty()) << server.Error();
-  const std::string display = server.Display();
   const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
-  StartClient(display);
+  StartClient();
 
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "Btn_Encrypt"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "btn_manage_fp"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "Check_edit"));
-  XDoTool(display, {"type", "--delay", "30", "abcd1234"});
-  XDoTool(display, {"key", "Return"});
+  ASSERT_NO_FATAL_FAILURE(ClickOn("Btn_Encrypt"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_manage_fp"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("Check_edit"));
+  Type("abcd1234");
+  Key("Return");
   ASSERT_TRUE(TraceHas("page 3"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "btn_AddFP"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "btn_startAddFP"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFP"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_startAddFP"));
   ASSERT_TRUE(TraceHas("page 15"));
 
   for (int capture = 1; capture <= 5; ++capture) {
@@ -49,14 +45,14 @@ TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerFromTheWindowAndSeesItsRow) {
     }
   }
   ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 16 0"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "btn_AddFpPass_done"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFpPass_done"));
   ASSERT_TRUE(TraceHas("page 3"));
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 1u);
 
   // The rows are built after the list page is selected; the window's dump
   // shows them from the next selection of the page on.
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "btn_AddFP"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "btn_AddFpback"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFP"));
+  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFpback"));
   const auto row = WaitForControl("fp_name", [](const Json::Value& c) {
     return c["visible"].asBool() && c["text"].asString() == "Fingerprint1";
   });

@@ -1,47 +1,96 @@
-// The client program itself on an X server of its own, against a locked
-// emulated drive: the user clicks into the password edit, types a wrong
-// password and Enter, then the right one and Enter. The drive ends unlocked
-// and the window shows the home page.
+// Unlocking, as a person does it: the real client on an X server of its own,
+// against a locked emulated drive, driven with the mouse and the keyboard.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <string>
 
 #include "client/shell/tests/client_program_fixture.h"
-#include "toolkit/tests/x_server.h"
 
 namespace security::testing {
 namespace {
 
 using drivesim::testing::DriveSim;
-using shell::testing::ReadAll;
 
-using UnlockEndToEndTest = shell::testing::ClientProgramTest;
+class UnlockEndToEndTest : public shell::testing::ClientProgramTest {
+ protected:
+  // A drive locked with abcd1234 whose hint is "blue door", set by the drive
+  // tool as a script would.
+  int AttachLockedDriveWithHint() {
+    const int id = sim().Attach("--letter E");
+    EXPECT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
+    const toolkit::testing::ProgramResult set = toolkit::testing::RunProgram(
+        {"/bin/sh", "-c",
+         "printf 'abcd1234\\nabcd1234\\n' | \"$0\" --password-stdin set-password --hint 'blue door'",
+         ORLU_CLI_PATH});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_TRUE(DriveSim::WaitUntil([&] {
+      const Json::Value drive = sim().Drive(id);
+      return drive["present"].asBool() && drive["state"].asInt() == 3;
+    }));
+    return id;
+  }
 
-TEST_F(UnlockEndToEndTest, TheUserUnlocksTheDriveFromTheWindowWithTheKeyboard) {
-  toolkit::testing::XServer server;
-  ASSERT_FALSE(server.Display().empty()) << server.Error();
-  const std::string display = server.Display();
-  const int id = sim().Attach("--password abcd1234 --letter E");
-  StartClient(display);
+  int Logins(int id) { return sim().Drive(id)["calls"]["AP_Login"].asInt(); }
 
-  ASSERT_NO_FATAL_FAILURE(ClickOn(display, "login_edit"));
+  void TypePasswordAndPressEnter(const std::string& password) {
+    ClickOn("login_edit");
+    Type(password);
+    Key("Return");
+  }
+};
 
-  XDoTool(display, {"type", "--delay", "30", "wrong-pw"});
-  XDoTool(display, {"key", "Return"});
+TEST_F(UnlockEndToEndTest, AWrongPasswordShowsTheErrorAndTheHintAndTheUserTriesAgain) {
+  const int id = AttachLockedDriveWithHint();
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
+
+  TypePasswordAndPressEnter("wrong-pw");
+  ASSERT_TRUE(WaitForText("login_tip1", "Incorrect password"));
+  ASSERT_TRUE(WaitForText("login_tip", "blue door"));
+  EXPECT_EQ(Logins(id), 1);
+
+  // The error and the hint move the edit; the user clicks where it is now.
+  TypePasswordAndPressEnter("wrong-again");
+  ASSERT_TRUE(DriveSim::WaitUntil([&] { return Logins(id) == 2; }));
   ASSERT_TRUE(TraceHas("message WM_LOGIN_FAILED 0 0"));
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
 
-  XDoTool(display, {"type", "--delay", "30", "abcd1234"});
-  XDoTool(display, {"key", "Return"});
-  ASSERT_TRUE(DriveSim::WaitUntil([&] {
-    const Json::Value drive = sim().Drive(id);
-    return drive["present"].asBool() && drive["state"].asInt() == 2;
-  }));
-  EXPECT_EQ(sim().Drive(id)["calls"]["AP_Login"].asInt(), 2);
-  const auto home =
-      WaitForControl("page_home", [](const Json::Value& c) { return c["visible"].asBool(); });
-  EXPECT_TRUE(home.has_value()) << ReadAll(dump());
+  ClickOn("login_edit");
+  Type("abcd1234");
+  ClickOn("login_btn");
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  EXPECT_EQ(Logins(id), 3);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+}
+
+TEST_F(UnlockEndToEndTest, AfterAWrongPasswordTheForgottenPasswordPageOpens) {
+  AttachLockedDriveWithHint();
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
+  TypePasswordAndPressEnter("wrong-pw");
+  ASSERT_TRUE(WaitForText("login_tip", "blue door"));
+  ClickOn("lost_passwd_btn");
+  EXPECT_TRUE(WaitForPage(PAGE_FORGOT));
+}
+
+TEST_F(UnlockEndToEndTest, TheEleventhWrongPasswordInARowEjectsTheDrive) {
+  const int id = sim().Attach("--password abcd1234 --letter E");
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    TypePasswordAndPressEnter("wrong-" + std::to_string(attempt));
+    ASSERT_TRUE(DriveSim::WaitUntil([&] { return Logins(id) == attempt; })) << attempt;
+    ASSERT_TRUE(WaitForText("login_tip1", "Incorrect password")) << attempt;
+  }
+  EXPECT_TRUE(sim().Drive(id)["attached"].asBool());
+
+  TypePasswordAndPressEnter("wrong-11");
+  ASSERT_TRUE(WaitForPopup("too many times"));
+  AnswerPopup(/*confirm=*/true);
+  ASSERT_TRUE(DriveSim::WaitUntil([&] { return !sim().Drive(id)["attached"].asBool(); }));
+  EXPECT_TRUE(WaitForPage(PAGE_DISCONNECTED));
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The client program itself on an X server of its own, against the emulated
-// drives: a test starts it, waits for controls in the window's tree dump and
-// its trace, and drives it with xdotool like a user.
+// drives: a test starts it, drives it only through the X server (xdotool:
+// the mouse and the keyboard, as a person would) and checks what a person
+// would see: the window's control tree (ORLUSSD_UI_DUMP, written after every
+// drawn change), its trace, and the emulated drive's state.
 #pragma once
 
 #include <json/json.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/shell/main_window.h"
 #include "emulator/testing/drivesim_fixture.h"
+#include "toolkit/tests/x_server.h"
 
 namespace shell::testing {
 
@@ -21,23 +26,58 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the client on that display, in English, with its dump and trace
-  // in this test's folder.
-  void StartClient(const std::string& display);
+  const std::string& display() const { return server_.Display(); }
+
+  // Starts the client on this test's display, in English, with its dump,
+  // trace, language folder and runtime folder in this test's folder.
+  // `env` adds or changes variables ("NAME=value").
+  void StartClient(const std::vector<std::string>& env = {});
+  // Starts the watch service in the foreground, launching this build's client.
+  void StartService(const std::vector<std::string>& env = {});
 
   std::string dump() const { return dir_ + "/tree.json"; }
+  std::string trace() const { return dir_ + "/trace.txt"; }
+  std::string languageDir() const { return dir_ + "/language"; }
 
-  // The dump's control of that name once `ready` holds for it.
+  // The dump's control of that name (the top window's first) once `ready`
+  // holds for it.
   std::optional<Json::Value> WaitForControl(const std::string& name,
                                             bool (*ready)(const Json::Value&));
+  bool WaitForVisible(const std::string& name);
+  bool WaitForText(const std::string& name, const std::string& text);
+  // True once the main window shows that page and no pop-up is over it.
+  bool WaitForPage(int page);
+  // True once a pop-up with that text shows (its message or its title).
+  bool WaitForPopup(const std::string& text);
+  // The page the main window shows now in the dump, or -1.
+  int ShownPage();
   // True once the trace holds that whole line.
   bool TraceHas(const std::string& line);
-  void XDoTool(const std::string& display, std::vector<std::string> args);
+  int TraceCount(const std::string& line);
+
   // Clicks the middle of a control once the window shows it.
-  void ClickOn(const std::string& display, const std::string& name);
+  void ClickOn(const std::string& name);
+  void Type(const std::string& text);
+  void Key(const std::string& keys);
+  // Confirms (or cancels) the pop-up on top.
+  void AnswerPopup(bool confirm);
+  void XDoTool(std::vector<std::string> args);
+
+  // The client's wait status once it has ended, or nothing after `limit`.
+  std::optional<int> WaitForExit(std::chrono::seconds limit = std::chrono::seconds(20));
+  void Signal(int signal);
+  // Checks that the client ended by itself with exit code 0.
+  void ExpectCleanExit(std::optional<int> status);
+  std::string ClientOutput() const { return ReadAll(dir_ + "/client.log"); }
 
   std::string dir_;
   pid_t client_ = -1;
+  pid_t service_ = -1;
+
+ private:
+  pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& env, const std::string& log);
+  toolkit::testing::XServer server_;
 };
 
 }  // namespace shell::testing
