@@ -87,6 +87,8 @@ dpkg-deb -x "$emulator" "$work/root"
 R="$work/root$ROOT"
 grep -qxF "ExecStart=\"$ROOT/service/ORLUSSDServer\"" "$work/root$UNIT_DIR/ORLUSSDServer.service" ||
   fail "the unit starts something else"
+grep -qxF "KillMode=process" "$work/root$UNIT_DIR/ORLUSSDServer.service" ||
+  fail "stopping the unit would end the user's client too"
 unset LD_LIBRARY_PATH ORLUSSD_LANGUAGE_DIR ORLUSSD_LANG
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" DRIVESIM_DIR="$work/sim" ORLU_LETTER_MAP="$work/sim/letters"
