@@ -14,6 +14,7 @@
 
 #include "client/shell/tests/main_window_fixture.h"
 #include "platform/tests/eventually.h"
+#include "service/install_layout.h"
 
 namespace shell::testing {
 namespace {
@@ -114,11 +115,18 @@ TEST_F(ServiceSupervisionTest, MissingProgramIsCopiedInBeforeTheQuestion) {
   Touch(Unpacked("app/ORLUSSD"));
   Touch(Unpacked("service/ORLUSSDServer"));
   Touch(Unpacked("app/language/English.ini"));
+  // What root will run is not left writable by others, whatever the source's modes.
+  fs::permissions(Unpacked("service/ORLUSSDServer"), fs::perms::all);
+  fs::permissions(Unpacked("service"), fs::perms::all);
   OpenAnswering(u"btn_pop_canel");
   EXPECT_EQ(ui().ModalLog().size(), 1u);
   EXPECT_TRUE(fs::exists(Installed("service/ORLUSSDServer")));
   EXPECT_TRUE(fs::exists(Installed("app/language/English.ini")));
   EXPECT_TRUE(launches.empty());
+  const auto othersWrite = fs::perms::group_write | fs::perms::others_write;
+  EXPECT_EQ(fs::status(Installed("service/ORLUSSDServer")).permissions(),
+            fs::perms::all & ~othersWrite);
+  EXPECT_EQ(fs::status(Installed("service")).permissions(), fs::perms::all & ~othersWrite);
 }
 
 TEST_F(ServiceSupervisionTest, ProcessNameDifferingOnlyInCaseIsNotTheService) {
@@ -137,6 +145,38 @@ TEST_F(ServiceSupervisionTest, NeverCopiesAFolderIntoItself) {
   EXPECT_FALSE(fs::exists(Unpacked("nested/root/app")));
   supervision_.installRoot = supervision_.copySource;
   EXPECT_EQ(EnsureServiceFiles(supervision_), 0);
+}
+
+// The service program runs as root (directly, or through pkexec): only one
+// that nobody but root could have put in place, and only from an
+// installation of root's even when the environment names another.
+TEST(ServiceSupervisionDefaultTest, RootRunsOnlyWhatOnlyRootCouldChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the cases are made with chown";
+  char pattern[] = "/tmp/orlu-launch-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const fs::path marker = dir / "ran";
+  for (const char* folder : {"rootonly", "shared"}) {
+    fs::create_directory(dir / folder);
+    std::ofstream(dir / folder / "ORLUSSDServer") << "#!/bin/sh\necho " << folder << " > " << marker
+                                                  << "\n";
+    fs::permissions(dir / folder / "ORLUSSDServer", fs::perms(0755));
+  }
+  fs::permissions(dir, fs::perms(0755));
+  fs::permissions(dir / "rootonly", fs::perms(0755));
+  fs::permissions(dir / "shared", fs::perms(0777));
+
+  EXPECT_EQ(LaunchWithOwnToken((dir / "shared/ORLUSSDServer").string()), 0);
+  EXPECT_EQ(LaunchWithOwnToken((dir / "rootonly/ORLUSSDServer").string()), 1);
+  ASSERT_TRUE(platform::test_support::Eventually([&] { return fs::exists(marker); }));
+  std::string ran;
+  std::getline(std::ifstream(marker), ran);
+  EXPECT_EQ(ran, "rootonly");
+
+  EXPECT_EQ(InstallRootFor(nullptr), install_layout::DefaultInstallRoot());
+  EXPECT_EQ(InstallRootFor((dir / "shared").c_str()), install_layout::DefaultInstallRoot());
+  EXPECT_EQ(InstallRootFor((dir / "rootonly").c_str()), (dir / "rootonly").string());
+  fs::remove_all(dir);
 }
 
 TEST(ServiceSupervisionDefaultTest, ClientOutsideAnInstallationLeavesTheServiceAlone) {
