@@ -3,6 +3,7 @@
 #include "client/shell/service_supervision.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,50 @@ TEST(ServiceSupervisionDefaultTest, RootRunsOnlyWhatOnlyRootCouldChange) {
   EXPECT_EQ(InstallRootFor(nullptr), install_layout::DefaultInstallRoot());
   EXPECT_EQ(InstallRootFor((dir / "shared").c_str()), install_layout::DefaultInstallRoot());
   EXPECT_EQ(InstallRootFor((dir / "rootonly").c_str()), (dir / "rootonly").string());
+  fs::remove_all(dir);
+}
+
+// An ordinary user's client asks pkexec to run the service program, as the
+// policy's exec.path names it, and pkexec does not inherit the client's
+// blocked session signals.
+TEST(ServiceSupervisionDefaultTest, UsersClientRunsTheProgramThroughPkexec) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+  char pattern[] = "/tmp/orlu-pkexec-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "out");
+  const fs::path program = dir / "ORLUSSDServer";
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::ofstream(dir / "bin/pkexec") << "#!/bin/sh\n{ id -u; echo \"$*\"; grep SigBlk /proc/self/status; } > "
+                                   << dir / "out/pkexec.tmp" << " && mv " << dir / "out/pkexec.tmp"
+                                   << " " << dir / "out/pkexec" << "\n";
+  for (const fs::path& p : {dir, dir / "bin", program, dir / "bin/pkexec"})
+    fs::permissions(p, fs::perms(0755));
+  fs::permissions(dir / "out", fs::perms(0777));
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    sigset_t session;
+    sigemptyset(&session);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&session, signal);
+    ::pthread_sigmask(SIG_BLOCK, &session, nullptr);
+    ::setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(LaunchWithOwnToken(program.string()) == 1 ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(platform::test_support::Eventually([&] { return fs::exists(dir / "out/pkexec"); }));
+  std::ifstream seen(dir / "out/pkexec");
+  std::string uid, args, mask;
+  std::getline(seen, uid);
+  std::getline(seen, args);
+  std::getline(seen, mask);
+  EXPECT_EQ(uid, "65534");
+  EXPECT_EQ(args, program.string());
+  EXPECT_EQ(mask, "SigBlk:\t0000000000000000");
   fs::remove_all(dir);
 }
 
