@@ -14,8 +14,6 @@
 set(ORLU_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/cmake/packaging)
 set(ORLU_PACKAGE_NAME orlussd)
 set(ORLU_PACKAGE_CONTACT "ORLU SSD maintainers <maintainers@orlussd.example>")
-set(ORLU_SERVICE_DESCRIPTION
-  "如果停止此服务，ORLU SSD的设备将不会被发现。如果禁用此服务，任何依赖此服务的服务都无法正常启动。")
 
 if(NOT IS_ABSOLUTE "${ORLU_INSTALL_ROOT}")
   message(FATAL_ERROR "ORLU_INSTALL_ROOT must be an absolute path: ${ORLU_INSTALL_ROOT}")
@@ -49,8 +47,12 @@ install(TARGETS JMUsbDll LIBRARY DESTINATION "${ORLU_INSTALL_ROOT}/lib" COMPONEN
 install(TARGETS drivesim RUNTIME DESTINATION "${ORLU_INSTALL_ROOT}/emulator" COMPONENT emulator)
 
 # --- System integration ---
-configure_file(${ORLU_PACKAGING_DIR}/ORLUSSDServer.service.in
-  ${ORLU_GENERATED_DIR}/ORLUSSDServer.service @ONLY)
+# The unit is the one the service program writes when it installs itself.
+add_custom_command(OUTPUT ${ORLU_GENERATED_DIR}/ORLUSSDServer.service
+  COMMAND orlu_service_unit > ${ORLU_GENERATED_DIR}/ORLUSSDServer.service
+  DEPENDS orlu_service_unit
+  VERBATIM)
+add_custom_target(orlu_service_unit_file ALL DEPENDS ${ORLU_GENERATED_DIR}/ORLUSSDServer.service)
 configure_file(${ORLU_PACKAGING_DIR}/org.orlussd.service.policy.in
   ${ORLU_GENERATED_DIR}/org.orlussd.service.policy @ONLY)
 configure_file(${ORLU_PACKAGING_DIR}/orlussd.desktop.in ${ORLU_GENERATED_DIR}/orlussd.desktop @ONLY)

@@ -2,8 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,13 +58,22 @@ std::string ExecutableDir() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool IsProcessRunning(std::string_view exeName) {
+namespace {
+
+// Whether a process of that program name runs, as `user` when given.
+bool FindProcess(std::string_view exeName, const uid_t* user) {
   if (exeName.empty()) return false;
   DIR* proc = ::opendir("/proc");
   if (!proc) return false;
   bool found = false;
   while (dirent* entry = ::readdir(proc)) {
     if (!IsAllDigits(entry->d_name)) continue;
+    if (user) {
+      // The folder of a process belongs to the user it runs as.
+      struct stat info {};
+      const std::string dir = std::string("/proc/") + entry->d_name;
+      if (::stat(dir.c_str(), &info) != 0 || info.st_uid != *user) continue;
+    }
     if (ProgramName(entry->d_name) == exeName) {
       found = true;
       break;
@@ -75,87 +83,24 @@ bool IsProcessRunning(std::string_view exeName) {
   return found;
 }
 
-namespace {
-
-// Forks twice so that the program is adopted by init and never becomes our
-// zombie; the grandchild takes `identity` when given and runs `argv`.
-// Everything the child needs is prepared before the fork: after it only
-// async-signal-safe calls are made. The pipe closes without data when exec
-// succeeded (close-on-exec); otherwise it carries the errno.
-bool Spawn(std::vector<std::string> argvStrings, const ProcessIdentity* identity) {
-  std::vector<char*> argv;
-  for (auto& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const bool searchPath = argvStrings[0].find('/') == std::string::npos;
-  std::vector<std::string> envCopy;
-  std::vector<char*> envp;
-  if (identity) {
-    envCopy = identity->environment;
-    for (auto& e : envCopy) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
-
-  int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(errorPipe[0]);
-    ::close(errorPipe[1]);
-    return false;
-  }
-  if (child == 0) {
-    ::close(errorPipe[0]);
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild == 0) {
-      if (identity) {
-        if (::setgroups(identity->groups.size(), identity->groups.data()) != 0 ||
-            ::setgid(identity->gid) != 0 || ::setuid(identity->uid) != 0) {
-          const int error = errno;
-          (void)!::write(errorPipe[1], &error, sizeof error);
-          ::_exit(127);
-        }
-        if (::chdir(identity->workDir.c_str()) != 0) (void)!::chdir("/");
-        ::execve(argv[0], argv.data(), envp.data());
-      } else if (searchPath) {
-        ::execvp(argv[0], argv.data());
-      } else {
-        ::execv(argv[0], argv.data());
-      }
-      const int error = errno;
-      (void)!::write(errorPipe[1], &error, sizeof error);
-      ::_exit(127);
-    }
-    if (grandchild < 0) {
-      const int error = errno;
-      (void)!::write(errorPipe[1], &error, sizeof error);
-    }
-    ::_exit(0);
-  }
-  ::close(errorPipe[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t n;
-  while ((n = ::read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(errorPipe[0]);
-  return n == 0;
-}
-
 }  // namespace
+
+bool IsProcessRunning(std::string_view exeName) { return FindProcess(exeName, nullptr); }
+
+bool IsProcessRunningAs(std::string_view exeName, uid_t user) {
+  return FindProcess(exeName, &user);
+}
 
 bool StartProcess(const std::string& path, const std::vector<std::string>& args) {
   if (path.empty()) return false;
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Spawn(std::move(argv), nullptr);
+  return SpawnDetached(argv);
 }
 
 bool StartProcessAs(const std::string& path, const ProcessIdentity& identity) {
   if (path.empty()) return false;
-  return Spawn({path}, &identity);
+  return SpawnDetached({path}, {.identity = &identity});
 }
 
 int CurrentProcessId() { return static_cast<int>(::getpid()); }

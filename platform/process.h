@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/spawn.h"
+
 namespace platform {
 
 // Full path of the running program's file (from /proc/self/exe), and its
@@ -21,21 +23,13 @@ std::string ExecutableDir();
 // user's), the file name of its argv[0]. Kernel threads and zombies never
 // match. Includes the calling process.
 bool IsProcessRunning(std::string_view exeName);
+// The same, counting only processes that run as `user`.
+bool IsProcessRunningAs(std::string_view exeName, uid_t user);
 
 // Starts `path` with `args` (argv[1..]) as a detached process in a session of
 // its own; does not wait for it. A `path` without '/' is looked up in PATH.
 // False when the program could not be executed.
 bool StartProcess(const std::string& path, const std::vector<std::string>& args = {});
-
-// Who a program started by StartProcessAs runs as, where, and with what
-// environment ("NAME=value" entries; nothing of this process's is passed on).
-struct ProcessIdentity {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::vector<gid_t> groups;
-  std::string workDir;  // "/" when it cannot be entered
-  std::vector<std::string> environment;
-};
 
 // StartProcess, but the program takes `identity` before it runs. `path` must
 // be a full path. False when the identity could not be taken or the program

@@ -55,9 +55,14 @@ bool ListenForSessionSignals(int lockFd, std::function<void()> onShow,
 }
 
 bool SendShowRequest(const std::string& lockName) {
-  const int fd = ::open(SingleInstanceLock::LockFilePath(lockName).c_str(),
-                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const std::string path = SingleInstanceLock::LockFilePath(lockName);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
+  // A file someone else made or may write names a process of their choice.
+  if (!SingleInstanceLock::LockFileProblem(fd, path).empty()) {
+    ::close(fd);
+    return false;
+  }
   char text[32] = {};
   const ssize_t got = ::read(fd, text, sizeof text - 1);
   // Only a file that is still locked names a live holder; a stale id could

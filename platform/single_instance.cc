@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -17,11 +20,36 @@ std::string SingleInstanceLock::LockFilePath(const std::string& name) {
   return "/tmp/" + std::to_string(::getuid()) + "-" + safe + ".lock";
 }
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& name) {
+std::string SingleInstanceLock::LockFileProblem(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return "the lock file " + path + " cannot be examined";
+  if (!S_ISREG(info.st_mode)) return "the lock file " + path + " is not a plain file";
+  if (info.st_uid != ::getuid())
+    return "the lock file " + path + " belongs to user " + std::to_string(info.st_uid) +
+           "; remove it or set XDG_RUNTIME_DIR";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "the lock file " + path + " can be written by others; remove it";
+  return {};
+}
+
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& name,
+                                                                   std::string* refusal) {
+  if (refusal) refusal->clear();
+  const std::string path = LockFilePath(name);
   // O_NOFOLLOW: in /tmp another user could plant a link to a file of ours.
-  const int fd =
-      ::open(LockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (refusal)
+      *refusal = errno == ELOOP ? "the lock file " + path + " is a symbolic link; remove it"
+                                : "the lock file " + path + " cannot be opened: " +
+                                      std::strerror(errno);
+    return nullptr;
+  }
+  if (std::string problem = LockFileProblem(fd, path); !problem.empty()) {
+    ::close(fd);
+    if (refusal) *refusal = std::move(problem);
+    return nullptr;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return nullptr;

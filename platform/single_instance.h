@@ -13,12 +13,20 @@ class SingleInstanceLock {
   // has `name`, or the lock file cannot be made. The lock is a flock on
   // $XDG_RUNTIME_DIR/<name>.lock, else /tmp/<uid>-<name>.lock; the system
   // drops it when the process ends, however it ends.
-  static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& name);
+  //
+  // In /tmp anyone may create that file first. A lock file that is not a
+  // plain file of the caller's that only the caller can write is not used:
+  // null, with the reason in `refusal` (left empty otherwise).
+  static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& name,
+                                                        std::string* refusal = nullptr);
   ~SingleInstanceLock();
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   static std::string LockFilePath(const std::string& name);
+  // Why the open lock file `fd` at `path` is not to be trusted (see
+  // TryAcquire); empty when it is.
+  static std::string LockFileProblem(int fd, const std::string& path);
   // The open lock file (for recording who holds it).
   int fd() const { return fd_; }
 

@@ -1,19 +1,15 @@
 #include "platform/systemd_service_manager.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace platform {
 namespace {
@@ -51,41 +47,6 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
-int RunCommand(const std::vector<std::string>& argv, std::string* output) {
-  if (argv.empty()) return -1;
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> copies(argv);
-  std::vector<char*> args;
-  for (auto& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawnError = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawnError != 0) {
-    ::close(pipeFds[0]);
-    return -1;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (output) output->append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string PropertyValue(const std::string& text, const std::string& property) {
   const std::string prefix = property + "=";
   std::size_t pos = 0;
@@ -113,7 +74,7 @@ std::string SystemdServiceManager::DefaultUnitDir(Scope scope) {
 }
 
 SystemdServiceManager::CommandRunner SystemdServiceManager::RealCommandRunner() {
-  return RunCommand;
+  return RunForOutput;
 }
 
 std::string SystemdServiceManager::UnitFileText(Scope scope, const std::string& description,
@@ -130,7 +91,10 @@ std::string SystemdServiceManager::UnitFileText(Scope scope, const std::string& 
          "NotifyAccess=main\n"
          "ExecStart=" +
          QuoteCommandWord(exePath) +
-         "\n\n"
+         "\n"
+         "# A stop or restart ends the service only: a client it started belongs to\n"
+         "# the user and stays open.\n"
+         "KillMode=process\n\n"
          "[Install]\n"
          "WantedBy=" +
          (scope == Scope::kSystem ? "multi-user.target" : "default.target") + "\n";

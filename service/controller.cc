@@ -45,6 +45,14 @@ bool StopOwnService(platform::ServiceManager& manager) {
 
 int RunOrInstall(platform::ServiceManager& manager, const ControllerIo& io) {
   ServiceState state = manager.Query(install_layout::kServiceName);
+  // Installing or starting hands root to the installation's files.
+  if (state == ServiceState::kNotInstalled || state == ServiceState::kStopped) {
+    const std::string problem = io.installationProblem ? io.installationProblem() : "";
+    if (!problem.empty()) {
+      io.say(problem);
+      return 1;
+    }
+  }
   if (state == ServiceState::kNotInstalled) {
     if (!InstallService(manager, io, state)) return 1;
   }
@@ -76,7 +84,11 @@ ControllerIo TerminalIo() {
     answer = Trim(answer);
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "是";
   };
-  io.ownPath = [] { return platform::ExecutablePath(); };
+  io.ownPath = [] { return install_layout::ServiceProgramIn(install_layout::DefaultInstallRoot()); };
+  io.installationProblem = [] {
+    return install_layout::InstallationProblem(install_layout::DefaultInstallRoot(),
+                                               platform::ExecutablePath());
+  };
   return io;
 }
 

@@ -25,12 +25,17 @@ struct ControllerIo {
   std::function<void(const std::string& message)> say;
   // Asks a yes/no question; true for yes.
   std::function<bool(const std::string& question)> ask;
-  // This program's own full path; empty when it cannot be had.
+  // The service program the unit runs: the installed one; empty when it
+  // cannot be had.
   std::function<std::string()> ownPath;
+  // Why the service must not be installed or started from here (see
+  // install_layout::InstallationProblem); empty, or unset, when nothing
+  // stands against it.
+  std::function<std::string()> installationProblem;
 };
 
 // The controller's whole run. 0 when it ended as asked (including a "no"),
-// 1 when installing or starting failed.
+// 1 when installing or starting failed or was refused.
 int RunOrInstall(platform::ServiceManager& manager, const ControllerIo& io);
 
 bool InstallService(platform::ServiceManager& manager, const ControllerIo& io,
@@ -40,7 +45,8 @@ bool StopOwnService(platform::ServiceManager& manager);
 
 // The terminal's form of the controller's messages: a line on standard error;
 // a question read from standard input, where "y", "yes" or "是" is yes and
-// anything else (or no input) is no.
+// anything else (or no input) is no. The service program is that of the
+// build's installation root, and this program must be it.
 ControllerIo TerminalIo();
 
 }  // namespace svc

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/process.h"
+#include "platform/trusted_files.h"
 
 #ifndef ORLU_INSTALL_ROOT
 #define ORLU_INSTALL_ROOT "/opt/KrypDisk/ORLU SSD"
@@ -36,6 +37,31 @@ std::string ClientProgramPath() {
 
 std::string ServiceProgramPath() {
   return SiblingProgram(platform::ExecutableDir(), "service", kServiceProgram);
+}
+
+std::string ClientProgramIn(const std::string& root) {
+  return (fs::path(root) / "app" / kClientProgram).string();
+}
+
+std::string ServiceProgramIn(const std::string& root) {
+  return (fs::path(root) / "service" / kServiceProgram).string();
+}
+
+std::string BridgeLibraryIn(const std::string& root) {
+  return (fs::path(root) / "lib" / kBridgeLibrary).string();
+}
+
+std::string InstallationProblem(const std::string& root, const std::string& runningProgram) {
+  const std::string expected = ServiceProgramIn(root);
+  std::error_code ec;
+  if (runningProgram.empty() || !fs::equivalent(runningProgram, expected, ec))
+    return "this program (" + runningProgram + ") is not the installed service program " +
+           expected + "; install and run that one";
+  const std::string problem = platform::RootOnlyTreeProblem(root);
+  if (!problem.empty())
+    return "the installation " + root + " is not safe for a service that runs as root: " +
+           problem + ". Only root may own and write it and the folders above it";
+  return {};
 }
 
 }  // namespace install_layout

@@ -13,6 +13,7 @@ namespace install_layout {
 inline constexpr char kClientProgram[] = "ORLUSSD";
 inline constexpr char kServiceProgram[] = "ORLUSSDServer";
 inline constexpr char kServiceName[] = "ORLUSSDServer";
+inline constexpr char kBridgeLibrary[] = "libJMUsbDll.so";
 
 // The root the build installs into (cmake --install, the package).
 std::string DefaultInstallRoot();
@@ -31,5 +32,17 @@ std::string SiblingProgram(const std::string& programDir, const std::string& sub
 // as seen from the running program's own folder.
 std::string ClientProgramPath();
 std::string ServiceProgramPath();
+
+// The programs and the bridge library of the installation at `root`.
+std::string ClientProgramIn(const std::string& root);
+std::string ServiceProgramIn(const std::string& root);
+std::string BridgeLibraryIn(const std::string& root);
+
+// Why the service, which runs as root, must not be installed or run from the
+// installation at `root` as `runningProgram` (this process's program file):
+// the installation is not root's alone (a file in it, or a folder on the way
+// from "/", can be changed by someone else), or the running program is not
+// the installation's service program. Empty when nothing stands against it.
+std::string InstallationProblem(const std::string& root, const std::string& runningProgram);
 
 }  // namespace install_layout

@@ -5,18 +5,26 @@
 //   run with --foreground             the watcher in the terminal, without
 //                                     systemd; the client starts as the user
 //                                     who runs it (development and tests)
+//
+// As a service and as the controller it runs only as the installation the
+// build names (ORLU_INSTALL_ROOT), and only while that installation is root's
+// alone. Only a foreground run takes the client from $ORLUSSD_INSTALL_ROOT,
+// or else from beside itself as in a build tree.
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/process.h"
 #include "platform/systemd_service_manager.h"
+#include "platform/trusted_files.h"
 #include "service/controller.h"
 #include "service/install_layout.h"
 #include "service/service_instance.h"
@@ -38,7 +46,24 @@ void StartControlThread(svc::ServiceInstance& instance, sigset_t signals) {
   }).detach();
 }
 
-int RunService(bool foreground) {
+// Where a run finds the client and the bridge library.
+struct RunPaths {
+  std::string client;
+  std::string bridgeLibrary;
+};
+
+RunPaths ForegroundPaths() {
+  if (const char* root = std::getenv("ORLUSSD_INSTALL_ROOT"); root && *root)
+    return {install_layout::ClientProgramIn(root), install_layout::BridgeLibraryIn(root)};
+  return {install_layout::ClientProgramPath(), install_layout::kBridgeLibrary};
+}
+
+RunPaths InstalledPaths() {
+  const std::string root = install_layout::DefaultInstallRoot();
+  return {install_layout::ClientProgramIn(root), install_layout::BridgeLibraryIn(root)};
+}
+
+int RunService(bool foreground, const RunPaths& paths) {
   // Never destroyed: the control thread may still hold it at exit.
   auto& instance = *new svc::ServiceInstance();
   sigset_t signals;
@@ -59,13 +84,29 @@ int RunService(bool foreground) {
       reportError.store(errno != 0 ? errno : ENOTCONN);
       return false;
     };
-    instance.watcherHooks.launch = [](const std::string& path) {
-      return svc::LaunchInConsoleSession(path);
+    // The client runs as the session's user: nobody else may have changed it.
+    // The reason is said once, not at every tick (the watcher's thread only).
+    instance.watcherHooks.launch = [lastProblem = std::string()](const std::string& path) mutable {
+      const std::string problem = platform::RootOnlyProblem(path);
+      if (!problem.empty() && problem != lastProblem)
+        std::fprintf(stderr, "%s: the client is not started: %s\n", install_layout::kServiceName,
+                     problem.c_str());
+      lastProblem = problem;
+      return problem.empty() && svc::LaunchInConsoleSession(path);
     };
   }
-  instance.clientPath = install_layout::ClientProgramPath();
+  instance.clientPath = paths.client;
+  instance.bridgeLibrary = paths.bridgeLibrary;
   const std::string clientName = std::filesystem::path(instance.clientPath).filename().string();
-  instance.watcherHooks.isClientRunning = [clientName] { return svc::IsClientRunning(clientName); };
+  if (foreground) {
+    instance.watcherHooks.isClientRunning = [clientName] {
+      return svc::IsClientRunning(clientName);
+    };
+  } else {
+    instance.watcherHooks.isClientRunning = [clientName] {
+      return svc::IsClientRunningInActiveSession(clientName);
+    };
+  }
 
   StartControlThread(instance, signals);
   svc::ServiceMainProc(instance);
@@ -88,9 +129,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--foreground]\n", argv[0]);
     return 2;
   }
-  if (foreground) return RunService(true);
+  if (foreground) return RunService(true, ForegroundPaths());
   const std::string unit = std::string(install_layout::kServiceName) + ".service";
-  if (svc::IsStartedAsService(unit)) return RunService(false);
+  if (svc::IsStartedAsService(unit)) {
+    const std::string problem = install_layout::InstallationProblem(
+        install_layout::DefaultInstallRoot(), platform::ExecutablePath());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: not started: %s\n", install_layout::kServiceName, problem.c_str());
+      return 1;
+    }
+    return RunService(false, InstalledPaths());
+  }
 
   std::error_code ec;
   if (!std::filesystem::is_directory("/run/systemd/system", ec)) {

@@ -68,30 +68,24 @@ std::map<std::string, std::string> EnvironmentOf(const std::string& environText)
   return values;
 }
 
-// The environment of a process of `session`'s user that has a display: one
-// of the session itself when there is one, else any of the user's.
-std::map<std::string, std::string> SessionProcessEnvironment(const SeatSession& session) {
-  std::map<std::string, std::string> fallback;
+// The environments of the processes of `uid`, in the order of /proc.
+std::vector<std::map<std::string, std::string>> EnvironmentsOfUser(uid_t uid) {
+  std::vector<std::map<std::string, std::string>> found;
   DIR* proc = ::opendir("/proc");
-  if (!proc) return fallback;
+  if (!proc) return found;
   while (dirent* entry = ::readdir(proc)) {
     const char* name = entry->d_name;
     if (*name < '1' || *name > '9') continue;
     struct stat info {};
     const std::string dir = std::string("/proc/") + name;
-    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != session.uid) continue;
+    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != uid) continue;
     std::ifstream in(dir + "/environ", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto env = EnvironmentOf(text);
-    if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) continue;
-    if (env["XDG_SESSION_ID"] == session.id) {
-      ::closedir(proc);
-      return env;
-    }
-    if (fallback.empty()) fallback = std::move(env);
+    if (env.contains("DISPLAY") || env.contains("WAYLAND_DISPLAY")) found.push_back(std::move(env));
   }
   ::closedir(proc);
-  return fallback;
+  return found;
 }
 
 std::map<std::string, std::string> OwnEnvironment() {
@@ -130,6 +124,26 @@ std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run) {
   return session;
 }
 
+std::map<std::string, std::string> SessionEnvironmentAmong(
+    const SeatSession& session, const std::vector<std::map<std::string, std::string>>& candidates) {
+  auto value = [](const std::map<std::string, std::string>& env, const char* key) {
+    const auto it = env.find(key);
+    return it == env.end() ? std::string() : it->second;
+  };
+  auto hasDisplay = [&](const std::map<std::string, std::string>& env) {
+    return !value(env, "DISPLAY").empty() || !value(env, "WAYLAND_DISPLAY").empty();
+  };
+  for (const auto& env : candidates)
+    if (hasDisplay(env) && value(env, "XDG_SESSION_ID") == session.id) return env;
+  // Not a remote login's forwarded display, nor another display than logind's.
+  for (const auto& env : candidates) {
+    if (!hasDisplay(env) || env.contains("SSH_CONNECTION") || env.contains("SSH_CLIENT")) continue;
+    if (!session.display.empty() && value(env, "DISPLAY") != session.display) continue;
+    return env;
+  }
+  return {};
+}
+
 std::vector<std::string> ClientEnvironment(
     const SeatSession& session, const std::string& home, const std::string& shell,
     const std::map<std::string, std::string>& sessionProcessEnv,
@@ -146,7 +160,6 @@ std::vector<std::string> ClientEnvironment(
   env["XDG_SESSION_ID"] = session.id;
   env["XDG_SESSION_TYPE"] = session.type;
   env["XDG_SEAT"] = "seat0";
-  if (!session.display.empty()) env["DISPLAY"] = session.display;
   static const char* const kFromSession[] = {"DISPLAY",
                                              "WAYLAND_DISPLAY",
                                              "XAUTHORITY",
@@ -157,11 +170,18 @@ std::vector<std::string> ClientEnvironment(
                                              "LANGUAGE",
                                              "LC_ALL",
                                              "LC_MESSAGES",
-                                             "LC_CTYPE"};
+                                             "LC_CTYPE",
+                                             // the input method, for typing names and hints
+                                             "XMODIFIERS",
+                                             "GTK_IM_MODULE",
+                                             "QT_IM_MODULE",
+                                             "SDL_IM_MODULE"};
   for (const char* key : kFromSession) {
     auto it = sessionProcessEnv.find(key);
     if (it != sessionProcessEnv.end() && !it->second.empty()) env[key] = it->second;
   }
+  // logind's display is the seat's own; it goes before any process's.
+  if (!session.display.empty()) env["DISPLAY"] = session.display;
   if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) return {};
   for (const auto& [key, value] : inherited) {
     if (key.starts_with("DRIVESIM_") || key.starts_with("ORLU_") || key.starts_with("ORLUSSD_"))
@@ -190,8 +210,10 @@ bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run) {
     if (::getgrouplist(pw.pw_name, gid, groups.data(), &groupCount) < 0) return false;
   }
   groups.resize(static_cast<std::size_t>(groupCount));
-  const auto env = ClientEnvironment(*session, home, shell, SessionProcessEnvironment(*session),
-                                     OwnEnvironment());
+  const auto env =
+      ClientEnvironment(*session, home, shell,
+                        SessionEnvironmentAmong(*session, EnvironmentsOfUser(session->uid)),
+                        OwnEnvironment());
   if (env.empty()) return false;
   return platform::StartProcessAs(path, {.uid = session->uid,
                                          .gid = gid,
@@ -207,6 +229,18 @@ bool LaunchInConsoleSession(const std::string& path) {
 bool LaunchAsCurrentUser(const std::string& path) { return platform::StartProcess(path); }
 
 bool IsClientRunning(const std::string& name) { return platform::IsProcessRunning(name); }
+
+bool IsClientRunningInActiveSession(const std::string& name, const CommandRunner& run) {
+  // The process table costs little; logind is asked only when a client runs.
+  if (!platform::IsProcessRunning(name)) return false;
+  const auto session = FindActiveSeatSession(run);
+  return session && platform::IsProcessRunningAs(name, session->uid);
+}
+
+bool IsClientRunningInActiveSession(const std::string& name) {
+  return IsClientRunningInActiveSession(name,
+                                        platform::SystemdServiceManager::RealCommandRunner());
+}
 
 bool IsStartedAsService(const char* invocationId, const std::string& cgroupText,
                         const std::string& unitName) {

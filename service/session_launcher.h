@@ -35,12 +35,20 @@ struct SeatSession {
 // be asked.
 std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run);
 
+// Of the environments of processes of `session`'s user that have a display,
+// the one the desktop session gives its programs: that of a process of the
+// session itself; else one that is neither a remote login (SSH) nor on
+// another display than logind's. Empty when there is none.
+std::map<std::string, std::string> SessionEnvironmentAmong(
+    const SeatSession& session, const std::vector<std::map<std::string, std::string>>& candidates);
+
 // The environment of the client started in `session` for the user whose home
 // and shell are given: the user's own variables, the session's runtime folder
-// and bus, and the display and language variables of `sessionProcessEnv` (the
-// environment of a process of the session, when one was found), then the
-// variables of `inherited` that point the client at the same drives as the
-// service (DRIVESIM_*, ORLU_*, ORLUSSD_*). Empty when no display is known.
+// and bus, the display, language and input-method variables of
+// `sessionProcessEnv` (see SessionEnvironmentAmong) with logind's display
+// before its own, then the variables of `inherited` that point the client at
+// the same drives as the service (DRIVESIM_*, ORLU_*, ORLUSSD_*). Empty when
+// no display is known.
 std::vector<std::string> ClientEnvironment(
     const SeatSession& session, const std::string& home, const std::string& shell,
     const std::map<std::string, std::string>& sessionProcessEnv,
@@ -59,6 +67,10 @@ bool LaunchAsCurrentUser(const std::string& path);
 // Whether a process whose program file is named `name` runs, letter case
 // counting.
 bool IsClientRunning(const std::string& name);
+// The same, counting only processes of the user of the active seat0 session
+// (a client of a user switched away from, or of anyone else, does not count).
+bool IsClientRunningInActiveSession(const std::string& name, const CommandRunner& run);
+bool IsClientRunningInActiveSession(const std::string& name);
 
 // Whether this process was started by systemd for the service's own unit:
 // systemd gave it an invocation id and put it into the unit's control group.

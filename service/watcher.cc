@@ -24,8 +24,17 @@ void Watcher::Tick() {
     if (hooks_.isClientRunning()) return;
     hooks_.clock->SleepFor(platform::Clock::Duration(kLaunchDelayMs));
     const bool started = hooks_.launch(clientPath_);
-    std::fprintf(stderr, started ? "ORLUSSDServer: client started\n"
-                                 : "ORLUSSDServer: the client could not be started\n");
+    // A failure repeats every second for as long as nobody is logged in on
+    // the seat's screen: it is said once, until the outcome changes.
+    if (started) {
+      std::fprintf(stderr, "ORLUSSDServer: client started\n");
+    } else if (!lastLaunchFailed_) {
+      std::fprintf(stderr,
+                   "ORLUSSDServer: the client could not be started (no user's graphical session "
+                   "is active on seat0, or the program could not run); tried again each second "
+                   "without a further message\n");
+    }
+    lastLaunchFailed_ = !started;
     if (started) clientLaunched_ = 1;
     return;
   }

@@ -44,6 +44,7 @@ class Watcher {
   std::string clientPath_;
   std::vector<DriveRecord> drives_;
   int clientLaunched_ = 1;
+  bool lastLaunchFailed_ = false;
 };
 
 }  // namespace svc

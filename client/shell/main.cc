@@ -17,7 +17,14 @@ int main() {
   // the end of the session, are taken by a thread of their own.
   shell::PrepareForSessionSignals();
 
-  auto instance = shell::SingleClient::Acquire();
+  std::string refusal;
+  auto instance = shell::SingleClient::Acquire(&refusal);
+  if (!instance && !refusal.empty()) {
+    // Someone else's lock file: neither start nor signal the pid it names.
+    std::fprintf(stderr, "ORLUSSD: cannot make sure that only one client runs: %s\n",
+                 refusal.c_str());
+    return 1;
+  }
   if (!instance) {
     // Another client runs in this session: bring it forward and leave it as it is.
     shell::AskRunningClientToShow();

@@ -1,23 +1,20 @@
 #include "client/shell/service_supervision.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "client/shell/main_window.h"
 #include "client/shell/trace.h"
 #include "platform/process.h"
+#include "platform/spawn.h"
+#include "platform/trusted_files.h"
 #include "service/install_layout.h"
-
-extern char** environ;
 
 namespace shell {
 namespace {
@@ -25,21 +22,44 @@ namespace fs = std::filesystem;
 
 const ServiceSupervision* testingSupervision = nullptr;
 
-// pkexec acts for its parent and refuses an orphan, so it stays our child; a
-// thread of its own reaps it so that the UI never waits for it.
+// pkexec acts for its parent and refuses an orphan, so it stays our child,
+// reaped in the background so that the UI never waits for it.
 bool SpawnAndReap(const std::vector<std::string>& argv) {
-  std::vector<std::string> copies(argv);
-  std::vector<char*> args;
-  for (auto& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  const pid_t pid = platform::SpawnChild(argv);
+  if (pid < 0) return false;
+  platform::ReapInBackground(pid);
   return true;
+}
+
+constexpr fs::perms kWritableByOthers = fs::perms::group_write | fs::perms::others_write;
+
+// Copies `source` into `destination` recursively, nobody but the owner
+// allowed to write what is copied whatever the source's modes: the service
+// runs the copy as root. Folders stay the owner's alone until the copy is
+// complete, so that nobody opens a file on the way.
+bool CopyWithoutOthersWrite(const fs::path& source, const fs::path& destination) {
+  std::error_code ec;
+  std::vector<std::pair<fs::path, fs::perms>> folders;
+  fs::recursive_directory_iterator it(source, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path target = destination / fs::relative(it->path(), source, ec);
+    if (ec) break;
+    const fs::file_status status = fs::status(it->path(), ec);
+    if (ec) break;
+    if (fs::is_directory(status)) {
+      fs::create_directory(target, ec);
+      if (!ec) fs::permissions(target, fs::perms::owner_all, ec);
+      folders.emplace_back(target, status.permissions() & ~kWritableByOthers);
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::permissions(target, status.permissions() & ~kWritableByOthers, ec);
+    }
+    if (ec) break;
+  }
+  std::error_code permsError;
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+    fs::permissions(folder->first, folder->second, permsError);
+  return !ec && !permsError;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
@@ -58,12 +78,17 @@ ServiceSupervision DefaultServiceSupervision() {
   ServiceSupervision s;
   const std::string ownDir = platform::ExecutableDir();
   s.active = !install_layout::InstallRootOf(ownDir).empty();
-  const char* root = std::getenv("ORLUSSD_INSTALL_ROOT");
-  s.installRoot = root && *root ? root : install_layout::DefaultInstallRoot();
+  s.installRoot = InstallRootFor(std::getenv("ORLUSSD_INSTALL_ROOT"));
   s.copySource = fs::path(ownDir).parent_path().string();
   s.processName = install_layout::kServiceProgram;
   s.launch = [](const std::string& program) { return LaunchWithOwnToken(program) != 0; };
   return s;
+}
+
+std::string InstallRootFor(const char* overrideRoot) {
+  if (overrideRoot && *overrideRoot && platform::RootOnlyTreeProblem(overrideRoot).empty())
+    return overrideRoot;
+  return install_layout::DefaultInstallRoot();
 }
 
 const ServiceSupervision& CurrentServiceSupervision() {
@@ -97,13 +122,17 @@ int EnsureServiceFiles(const ServiceSupervision& supervision) {
   std::error_code ec;
   fs::create_directories(supervision.installRoot, ec);
   if (ec) return 0;
-  fs::copy(supervision.copySource, supervision.installRoot,
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  return ec ? 0 : 1;
+  return CopyWithoutOthersWrite(supervision.copySource, supervision.installRoot) ? 1 : 0;
 }
 
 int LaunchWithOwnToken(const std::string& program) {
   if (program.empty()) return 0;
+  // It runs as root: refused unless only root can have put it there.
+  if (const std::string problem = platform::RootOnlyProblem(program); !problem.empty()) {
+    std::fprintf(stderr, "ORLUSSD: the service program is not started: %s\n", problem.c_str());
+    TraceLine("service program refused");
+    return 0;
+  }
   if (::geteuid() == 0) return platform::StartProcess(program) ? 1 : 0;
   return SpawnAndReap({"pkexec", program}) ? 1 : 0;
 }

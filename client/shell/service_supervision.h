@@ -30,9 +30,12 @@ struct ServiceSupervision {
 };
 
 // The supervision of this client: active when it lies in an installation's
-// "app" folder. The installation root is $ORLUSSD_INSTALL_ROOT when set,
-// else the build's installation root.
+// "app" folder. The installation root is InstallRootFor($ORLUSSD_INSTALL_ROOT).
 ServiceSupervision DefaultServiceSupervision();
+// The build's installation root, or `overrideRoot` (development and tests)
+// when that installation is root's alone: the service program is run as root
+// and copied into it.
+std::string InstallRootFor(const char* overrideRoot);
 // What CheckService uses; tests replace it (null restores the default).
 const ServiceSupervision& CurrentServiceSupervision();
 void SetServiceSupervisionForTesting(const ServiceSupervision* supervision);
@@ -43,11 +46,14 @@ int IsServiceProgramPresent(const std::string& path);
 // counting).
 int IsServiceRunning(const std::string& name);
 // 1 when the service program is present or the copy of the installation
-// succeeded, 0 when the copy failed or there was nothing to copy from.
+// succeeded, 0 when the copy failed or there was nothing to copy from. What
+// is copied can be written by its owner only.
 int EnsureServiceFiles(const ServiceSupervision& supervision);
 // Runs `program` with the client's own rights, in a process session of its
 // own, not waited for: directly when the client runs as root, else through
-// pkexec, which asks for an administrator's consent. Nonzero when started.
+// pkexec, which asks for an administrator's consent. Nonzero when started;
+// 0 without running it when anyone but root could have changed the program
+// or a folder above it.
 int LaunchWithOwnToken(const std::string& program);
 
 }  // namespace shell

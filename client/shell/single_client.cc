@@ -10,8 +10,8 @@ void PrepareForSessionSignals() { platform::BlockSessionSignals(); }
 
 void AskRunningClientToShow() { platform::SendShowRequest(kClientLockName); }
 
-std::unique_ptr<SingleClient> SingleClient::Acquire() {
-  auto lock = platform::SingleInstanceLock::TryAcquire(kClientLockName);
+std::unique_ptr<SingleClient> SingleClient::Acquire(std::string* refusal) {
+  auto lock = platform::SingleInstanceLock::TryAcquire(kClientLockName, refusal);
   if (!lock) return nullptr;
   return std::unique_ptr<SingleClient>(new SingleClient(std::move(lock)));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/single_instance.h"
 #include "platform/win_types.h"
@@ -18,8 +19,9 @@ void AskRunningClientToShow();
 
 class SingleClient {
  public:
-  // Null when another client of this session holds the lock.
-  static std::unique_ptr<SingleClient> Acquire();
+  // Null when another client of this session holds the lock, or when the
+  // lock file is not to be trusted: then with the reason in `refusal`.
+  static std::unique_ptr<SingleClient> Acquire(std::string* refusal);
   // From now on a second start posts WM_SHOW_REQUEST to `window`, and the
   // end of the session or Ctrl-C in a terminal closes it (WM_CLOSE).
   void ListenForSignals(platform::HWND window);

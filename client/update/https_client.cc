@@ -96,7 +96,9 @@ std::int64_t ContentLengthOf(const char* block) {
 class FileWriter {
  public:
   explicit FileWriter(const char* path)
-      : fd_(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+      : fd_(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), owned_(true) {}
+  // Writes through a descriptor the caller keeps open.
+  explicit FileWriter(int fd) : fd_(fd), owned_(false) {}
   ~FileWriter() { Close(); }
   bool ok() const { return fd_ >= 0; }
   bool Write(const char* data, std::size_t size) {
@@ -111,13 +113,14 @@ class FileWriter {
   }
   bool Close() {
     if (fd_ < 0) return true;
-    const bool closed = close(fd_) == 0;
+    const bool closed = !owned_ || close(fd_) == 0;
     fd_ = -1;
     return closed;
   }
 
  private:
   int fd_;
+  bool owned_;
 };
 
 }  // namespace
@@ -391,13 +394,10 @@ int https_read_content(https_context_t* ctx, char* buffer, std::size_t capacity)
   return static_cast<int>(size);
 }
 
-std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int64_t expected,
-                                DownloadProgressFn progress, std::intptr_t user) {
-  if (!ctx || !ctx->ssl) {
-    Diag("[https_demo] read content https_context_t or ssl is null.\n");
-    return -1;
-  }
-  FileWriter file(path);
+namespace {
+
+std::int64_t ReadBodyTo(https_context_t* ctx, FileWriter& file, std::int64_t expected,
+                        DownloadProgressFn progress, std::intptr_t user) {
   if (!file.ok()) return -1;
   platform::Clock& clock = ctx->options.clock ? *ctx->options.clock : platform::Clock::Real();
   const std::int64_t startSecond = WholeSeconds(clock);
@@ -440,6 +440,28 @@ std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int
   if (!writeFailed && buffered > 0 && !file.Write(buffer.data(), buffered)) writeFailed = true;
   if (!file.Close() || writeFailed) return -1;
   return received;
+}
+
+bool HasConnection(https_context_t* ctx) {
+  if (ctx && ctx->ssl) return true;
+  Diag("[https_demo] read content https_context_t or ssl is null.\n");
+  return false;
+}
+
+}  // namespace
+
+std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int64_t expected,
+                                DownloadProgressFn progress, std::intptr_t user) {
+  if (!HasConnection(ctx)) return -1;
+  FileWriter file(path);
+  return ReadBodyTo(ctx, file, expected, progress, user);
+}
+
+std::int64_t https_read_to_fd(https_context_t* ctx, int fd, std::int64_t expected,
+                              DownloadProgressFn progress, std::intptr_t user) {
+  if (!HasConnection(ctx)) return -1;
+  FileWriter file(fd);
+  return ReadBodyTo(ctx, file, expected, progress, user);
 }
 
 namespace {
@@ -489,6 +511,21 @@ std::string HttpInterface::Post(const std::string& url, const std::string& body)
 
 std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progress,
                                 std::intptr_t user, const std::string& path) {
+  return Get(url, progress, user, [&path](https_context_t* ctx, std::int64_t expected,
+                                          DownloadProgressFn report, std::intptr_t who) {
+    return https_read_to_file(ctx, path.c_str(), expected, report, who);
+  });
+}
+
+std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progress,
+                                std::intptr_t user, int fd) {
+  return Get(url, progress, user,
+             [fd](https_context_t* ctx, std::int64_t expected, DownloadProgressFn report,
+                  std::intptr_t who) { return https_read_to_fd(ctx, fd, expected, report, who); });
+}
+
+std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progress,
+                                std::intptr_t user, const BodyReader& readBody) {
   InitTls();
   auto failed = [&] {
     if (progress) progress(-1, 0, user);
@@ -504,7 +541,7 @@ std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progr
     int status = -1;
     const std::int64_t expected = https_read_header(&ctx, &status);
     if (expected > 0) {
-      const std::int64_t written = https_read_to_file(&ctx, path.c_str(), expected, progress, user);
+      const std::int64_t written = readBody(&ctx, expected, progress, user);
       if (written == expected) {
         result = written;
         if (progress) progress(1, 100, user);

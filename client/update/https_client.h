@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/clock.h"
@@ -79,6 +80,10 @@ int https_read_content(https_context_t* ctx, char* buffer, std::size_t capacity)
 // whole clock second has passed since the start; the bytes written or -1.
 std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int64_t expected,
                                 DownloadProgressFn progress, std::intptr_t user);
+// The same through the open descriptor `fd`, from its current offset; the
+// descriptor stays open.
+std::int64_t https_read_to_fd(https_context_t* ctx, int fd, std::int64_t expected,
+                              DownloadProgressFn progress, std::intptr_t user);
 
 class HttpInterface {
  public:
@@ -90,8 +95,16 @@ class HttpInterface {
   // (-1, 0, user) report.
   std::int64_t Get(const std::string& url, DownloadProgressFn progress, std::intptr_t user,
                    const std::string& path);
+  // The same through the open descriptor `fd`, which stays open.
+  std::int64_t Get(const std::string& url, DownloadProgressFn progress, std::intptr_t user,
+                   int fd);
 
  private:
+  using BodyReader = std::function<std::int64_t(https_context_t*, std::int64_t expected,
+                                                DownloadProgressFn, std::intptr_t user)>;
+  std::int64_t Get(const std::string& url, DownloadProgressFn progress, std::intptr_t user,
+                   const BodyReader& readBody);
+
   TransportOptions options_;
 };
 

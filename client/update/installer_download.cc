@@ -1,6 +1,8 @@
 #include "client/update/installer_download.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -55,15 +57,45 @@ class PartialFiles {
 };
 
 // A new empty file beside the destination whose name does not look like the
-// installer: ".<name>.XXXXXX.part". Empty on failure.
-std::string MakePartialFile(const std::string& folder, const std::string& name) {
+// installer (".<name>.XXXXXX.part"), kept open: in a folder others may write,
+// its name can be made to lead elsewhere, so everything goes through the
+// descriptor. No path and -1 on failure.
+struct PartialFile {
+  std::string path;
+  int fd = -1;
+};
+
+PartialFile MakePartialFile(const std::string& folder, const std::string& name) {
   std::string pattern = folder + "/." + name + ".XXXXXX.part";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = mkstemps(buffer.data(), 5);
+  const int fd = mkostemps(buffer.data(), 5, O_CLOEXEC);
   if (fd < 0) return {};
-  close(fd);
-  return buffer.data();
+  return {buffer.data(), fd};
+}
+
+// Whether `path` still names the file open on `fd`.
+bool StillNames(const std::string& path, int fd) {
+  struct stat byName {};
+  struct stat byFd {};
+  return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+// The checksum of what was written through `fd`, read back through it.
+int DescriptorMd5Hex(int fd, char out[64]) {
+  const int copy = ::dup(fd);
+  if (copy < 0) return -1;
+  if (::lseek(copy, 0, SEEK_SET) != 0) {
+    ::close(copy);
+    return -1;
+  }
+  std::FILE* file = ::fdopen(copy, "rb");
+  if (!file) {
+    ::close(copy);
+    return -1;
+  }
+  return FileMd5Hex(file, out);
 }
 
 bool SameChecksum(const char* computed, const std::string& expected) {
@@ -159,8 +191,9 @@ DownloadOutcome DownloadInstaller(const DownloadJob& job, UpdateStore& store,
   // An address too long to encode leaves it empty, and the request fails.
   if (UrlEncode(address.c_str(), static_cast<int>(address.size()), encoded) < 0) encoded[0] = 0;
 
-  const std::string partial = MakePartialFile(job.folder, name);
-  if (partial.empty()) {
+  const PartialFile partialFile = MakePartialFile(job.folder, name);
+  const std::string& partial = partialFile.path;
+  if (partialFile.fd < 0) {
     if (job.progress) job.progress(-1, 0, job.user);
     return DownloadOutcome::kFailed;
   }
@@ -168,15 +201,17 @@ DownloadOutcome DownloadInstaller(const DownloadJob& job, UpdateStore& store,
   TransportOptions transport = TransportFor(job.config);
   transport.cancel = job.cancel;
   HttpInterface http(transport);
-  bool good = http.Get(encoded, job.progress, job.user, partial) >= 1;
+  bool good = http.Get(encoded, job.progress, job.user, partialFile.fd) >= 1;
   if (good) {
     char checksum[64] = {};
-    good = FileMd5Hex(std::fopen(partial.c_str(), "rb"), checksum) == 0 &&
-           SameChecksum(checksum, found.md5);
+    good = DescriptorMd5Hex(partialFile.fd, checksum) == 0 && SameChecksum(checksum, found.md5);
   }
-  // Only a verified file gets the installer's name.
+  // Only a verified file gets the installer's name, and only while the
+  // partial name still leads to what was written.
+  if (good) good = StillNames(partial, partialFile.fd);
   if (good) good = std::rename(partial.c_str(), destination.c_str()) == 0;
   if (!good) unlink(partial.c_str());
+  ::close(partialFile.fd);
   PartialFiles::Get().Forget(partial);
   if (!good) return DownloadOutcome::kFailed;
   if (savedPath) *savedPath = destination;

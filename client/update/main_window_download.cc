@@ -1,13 +1,7 @@
 // The installer download from the version page: the folder, the thread, the
 // progress bar and the end of it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,60 +13,15 @@
 #include "client/update/main_window_update.h"
 #include "client/update/update_check.h"
 #include "platform/message_loop.h"
+#include "platform/spawn.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-
-extern char** environ;
 
 namespace update {
 namespace {
 
 std::mutex g_pickerMutex;
 FolderPicker g_picker;
-
-// The path of `program` in PATH, or "".
-std::string FindInPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return {};
-  std::string dirs = path;
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// Runs `argv` and returns what it printed when it ended with status 0.
-bool RunForOutput(const std::vector<std::string>& argv, std::string* output) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return false;
-  }
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The user's download folder: XDG_DOWNLOAD_DIR of user-dirs.dirs, else
 // ~/Downloads when it exists, else the home folder.
@@ -99,10 +48,12 @@ std::string UserDownloadFolder() {
 // folder once the user agrees to it.
 std::string DesktopFolderPicker(CMainWnd& window) {
   std::string chosen;
-  if (std::string zenity = FindInPath("zenity"); !zenity.empty()) {
-    if (!RunForOutput({zenity, "--file-selection", "--directory"}, &chosen)) return {};
-  } else if (std::string kdialog = FindInPath("kdialog"); !kdialog.empty()) {
-    if (!RunForOutput({kdialog, "--getexistingdirectory", UserDownloadFolder()}, &chosen)) {
+  if (std::string zenity = platform::FindProgram("zenity"); !zenity.empty()) {
+    if (platform::RunForOutput({zenity, "--file-selection", "--directory"}, &chosen) != 0)
+      return {};
+  } else if (std::string kdialog = platform::FindProgram("kdialog"); !kdialog.empty()) {
+    if (platform::RunForOutput({kdialog, "--getexistingdirectory", UserDownloadFolder()},
+                               &chosen) != 0) {
       return {};
     }
   } else {

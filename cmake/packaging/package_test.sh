@@ -87,6 +87,13 @@ dpkg-deb -x "$emulator" "$work/root"
 R="$work/root$ROOT"
 grep -qxF "ExecStart=\"$ROOT/service/ORLUSSDServer\"" "$work/root$UNIT_DIR/ORLUSSDServer.service" ||
   fail "the unit starts something else"
+grep -qxF "KillMode=process" "$work/root$UNIT_DIR/ORLUSSDServer.service" ||
+  fail "stopping the unit would end the user's client too"
+# The client hands pkexec the installed service program: the policy's action
+# must name that path, or pkexec falls back to its generic action.
+grep -qF "<annotate key=\"org.freedesktop.policykit.exec.path\">$ROOT/service/ORLUSSDServer</annotate>" \
+  "$work/root/usr/share/polkit-1/actions/org.orlussd.service.policy" ||
+  fail "the polkit action does not name the installed service program"
 unset LD_LIBRARY_PATH ORLUSSD_LANGUAGE_DIR ORLUSSD_LANG
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" DRIVESIM_DIR="$work/sim" ORLU_LETTER_MAP="$work/sim/letters"

@@ -1,15 +1,20 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "platform/session_signals.h"
 #include "platform/single_instance.h"
 #include "platform/tests/eventually.h"
 #include "platform/tests/test_dir.h"
@@ -53,6 +58,22 @@ TEST(PlatformProcessTest, FindsRunningProgramsByExactFileName) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_FALSE(IsProcessRunning(name));
+}
+
+TEST(PlatformProcessTest, CountsOnlyTheProcessesOfTheGivenUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+  testing::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string name = "OrluUserProbe" + std::to_string(::getpid());
+  fs::copy_file("/bin/sleep", dir / name);
+  const ProcessIdentity nobody{.uid = 65534, .gid = 65534, .workDir = "/"};
+  const pid_t child = SpawnChild({dir / name, "600"}, {.identity = &nobody});
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(Eventually([&] { return IsProcessRunningAs(name, 65534); }));
+  EXPECT_FALSE(IsProcessRunningAs(name, 0));
+  EXPECT_TRUE(IsProcessRunning(name));
+  ::kill(child, SIGKILL);
+  WaitForChild(child);
 }
 
 TEST(PlatformProcessTest, StartProcessRunsTheProgramDetached) {
@@ -102,6 +123,61 @@ TEST_F(SingleInstanceTest, OneHolderAtATimeAcrossProcesses) {
             }),
             0);
   EXPECT_TRUE(SingleInstanceLock::TryAcquire("ORLUSSD"));
+}
+
+// In /tmp anyone can make the lock file first: such a file neither keeps the
+// client from starting unnoticed nor makes a second start signal its pid.
+TEST_F(SingleInstanceTest, LockFileSomeoneElseCouldHaveMadeIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the cases are made with chown";
+  const std::string path = SingleInstanceLock::LockFilePath("ORLUSSD");
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    const char* reason;
+  } cases[] = {
+      {"another user's",
+       [&] {
+         testing::WriteFile(path, "");
+         (void)!::chown(path.c_str(), 65534, 65534);
+       },
+       "belongs to user 65534"},
+      {"writable by all",
+       [&] {
+         testing::WriteFile(path, "");
+         ::chmod(path.c_str(), 0666);
+       },
+       "can be written by others"},
+      {"a link", [&] { fs::create_symlink(dir / "elsewhere", path); }, "symbolic link"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path);
+    c.plant();
+    std::string refusal;
+    EXPECT_FALSE(SingleInstanceLock::TryAcquire("ORLUSSD", &refusal)) << c.name;
+    EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
+  }
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+
+  // A locked file of another user naming a live process: that process gets no signal.
+  fs::remove(path);
+  const pid_t victim = SpawnChild({"sleep", "600"});
+  ASSERT_GT(victim, 0);
+  testing::WriteFile(path, std::to_string(victim) + "\n");
+  (void)!::chown(path.c_str(), 65534, 65534);
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_FALSE(SendShowRequest("ORLUSSD"));
+  ::usleep(100 * 1000);
+  EXPECT_EQ(::waitpid(victim, nullptr, WNOHANG), 0) << "the named process was signalled";
+  ::close(held);
+  ::kill(victim, SIGKILL);
+  WaitForChild(victim);
+
+  // A file of the caller's own, as the client makes it, is used.
+  fs::remove(path);
+  std::string refusal;
+  EXPECT_TRUE(SingleInstanceLock::TryAcquire("ORLUSSD", &refusal));
+  EXPECT_EQ(refusal, "");
 }
 
 TEST_F(SingleInstanceTest, NamesStayInsideTheRuntimeFolder) {

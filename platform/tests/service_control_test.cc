@@ -64,7 +64,10 @@ TEST_F(SystemdServiceManagerTest, InstallWritesAUnitAndEnablesIt) {
   ASSERT_TRUE(manager.Install("ORLUSSDServer", "Watches 100% of drives", "/opt/my app/Server"));
   EXPECT_EQ(testing::ReadFile(dir / "units/ORLUSSDServer.service"),
             "[Unit]\nDescription=Watches 100%% of drives\n\n"
-            "[Service]\nType=notify\nNotifyAccess=main\nExecStart=\"/opt/my app/Server\"\n\n"
+            "[Service]\nType=notify\nNotifyAccess=main\nExecStart=\"/opt/my app/Server\"\n"
+            "# A stop or restart ends the service only: a client it started belongs to\n"
+            "# the user and stays open.\n"
+            "KillMode=process\n\n"
             "[Install]\nWantedBy=default.target\n");
   EXPECT_EQ(commands,
             (std::vector<std::string>{"systemctl --user show --property=LoadState,ActiveState "

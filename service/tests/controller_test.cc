@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -14,6 +15,7 @@
 
 #include "platform/systemd_service_manager.h"
 #include "platform/tests/test_dir.h"
+#include "service/install_layout.h"
 #include "service/session_launcher.h"
 
 namespace {
@@ -52,6 +54,7 @@ class ControllerTest : public ::testing::Test {
       return answerYes;
     };
     io_.ownPath = [this] { return ownPath; };
+    io_.installationProblem = [this] { return installationProblem; };
   }
   void TearDown() override { ::setenv("PATH", savedPath_.c_str(), 1); }
 
@@ -80,6 +83,7 @@ class ControllerTest : public ::testing::Test {
   std::vector<std::string> questions;
   bool answerYes = false;
   std::string ownPath = kOwnPath;
+  std::string installationProblem;
 
  private:
   TempDir dir_;
@@ -158,6 +162,55 @@ TEST_F(ControllerTest, WithoutItsOwnPathNothingIsInstalled) {
   EXPECT_EQ(messages, std::vector<std::string>{svc::kMsgNoOwnPath});
   EXPECT_TRUE(Actions().empty());
   EXPECT_EQ(UnitFile(), "");
+}
+
+TEST_F(ControllerTest, InstallationOthersCouldChangeIsNeitherInstalledNorStarted) {
+  installationProblem = "the installation /x is not safe";
+  for (const char* load : {"not-found", "loaded"}) {
+    messages.clear();
+    SetState(load, "inactive");
+    EXPECT_EQ(Run(), 1) << load;
+    EXPECT_EQ(messages, std::vector<std::string>{installationProblem}) << load;
+  }
+  EXPECT_TRUE(Actions().empty());
+  EXPECT_EQ(UnitFile(), "");
+  // Stopping hands nothing to it.
+  messages.clear();
+  SetState("loaded", "deactivating");
+  answerYes = true;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Actions(), std::vector<std::string>{"stop --no-block ORLUSSDServer.service"});
+}
+
+// The installation the service runs from, made in a private folder (needs
+// root, as CI runs).
+TEST(InstallationProblemTest, OnlyTheInstalledProgramOfARootOnlyInstallation) {
+  if (::geteuid() != 0) GTEST_SKIP() << "an installation of root's needs root";
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string root = dir / "ORLU SSD";
+  for (const char* folder : {"", "/app", "/service", "/lib"}) {
+    std::filesystem::create_directory(root + folder);
+    ::chmod((root + folder).c_str(), 0755);
+  }
+  const std::string program = install_layout::ServiceProgramIn(root);
+  WriteFile(program, "x");
+  WriteFile(install_layout::ClientProgramIn(root), "x");
+  WriteFile(install_layout::BridgeLibraryIn(root), "x");
+  ::chmod(program.c_str(), 0755);
+  EXPECT_EQ(install_layout::InstallationProblem(root, program), "");
+
+  const std::string other = install_layout::InstallationProblem(root, dir / "ORLUSSDServer");
+  EXPECT_NE(other.find("not the installed service program"), std::string::npos) << other;
+
+  ::chmod((root + "/lib").c_str(), 0775);
+  const std::string writable = install_layout::InstallationProblem(root, program);
+  EXPECT_NE(writable.find("/lib can be written by group"), std::string::npos) << writable;
+  ::chmod((root + "/lib").c_str(), 0755);
+  (void)!::chown(install_layout::ClientProgramIn(root).c_str(), 1000, 1000);
+  const std::string owned = install_layout::InstallationProblem(root, program);
+  EXPECT_NE(owned.find("ORLUSSD belongs to user 1000"), std::string::npos) << owned;
 }
 
 struct RoleCase {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -104,6 +105,48 @@ TEST(ClientEnvironmentTest, TakesTheSessionsDisplayAndLanguageButNotTheServicesS
   EXPECT_EQ(env, expected);
 }
 
+TEST(ClientEnvironmentTest, InputMethodComesAlongAndLogindsDisplayGoesFirst) {
+  svc::SeatSession session{"7", 1000, "alice", "x11", ":0"};
+  const std::map<std::string, std::string> sessionEnv = {{"DISPLAY", ":1"},
+                                                         {"XMODIFIERS", "@im=fcitx"},
+                                                         {"GTK_IM_MODULE", "fcitx"},
+                                                         {"QT_IM_MODULE", "fcitx"},
+                                                         {"SDL_IM_MODULE", "fcitx"}};
+  const auto env = svc::ClientEnvironment(session, "/home/alice", "", sessionEnv, {});
+  for (const char* entry : {"DISPLAY=:0", "XMODIFIERS=@im=fcitx", "GTK_IM_MODULE=fcitx",
+                            "QT_IM_MODULE=fcitx", "SDL_IM_MODULE=fcitx"})
+    EXPECT_NE(std::find(env.begin(), env.end(), entry), env.end()) << entry;
+  EXPECT_EQ(std::find(env.begin(), env.end(), "DISPLAY=:1"), env.end());
+}
+
+// Which process's environment stands for the desktop session.
+TEST(SessionEnvironmentTest, TheSessionsOwnProcessesAndNeverARemoteLogin) {
+  using Env = std::map<std::string, std::string>;
+  const Env sshShell = {{"DISPLAY", "localhost:10.0"}, {"SSH_CONNECTION", "10.0.0.2 5 10.0.0.1 22"},
+                        {"XDG_SESSION_ID", "12"}};
+  const Env otherDisplay = {{"DISPLAY", ":1"}, {"XDG_SESSION_ID", "3"}};
+  const Env ownSession = {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "7"}, {"XMODIFIERS", "@im=ibus"}};
+  const Env sameDisplay = {{"DISPLAY", ":0"}, {"XMODIFIERS", "@im=fcitx"}};
+  const Env wayland = {{"WAYLAND_DISPLAY", "wayland-0"}};
+  const svc::SeatSession x11{"7", 1000, "alice", "x11", ":0"};
+  const svc::SeatSession waylandSession{"7", 1000, "alice", "wayland", ""};
+  const struct {
+    const char* name;
+    const svc::SeatSession& session;
+    std::vector<Env> candidates;
+    Env chosen;
+  } cases[] = {
+      {"own session before earlier processes", x11, {sshShell, otherDisplay, ownSession},
+       ownSession},
+      {"else one on logind's display", x11, {sshShell, otherDisplay, sameDisplay}, sameDisplay},
+      {"nothing rather than a forwarded display", x11, {sshShell, otherDisplay}, {}},
+      {"any local one when logind knows no display", waylandSession, {sshShell, wayland},
+       wayland},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(svc::SessionEnvironmentAmong(c.session, c.candidates), c.chosen) << c.name;
+}
+
 TEST(ClientEnvironmentTest, NoDisplayMeansNoLaunch) {
   svc::SeatSession session{"7", 1000, "alice", "wayland", ""};
   EXPECT_TRUE(svc::ClientEnvironment(session, "/home/alice", "", {}, {}).empty());
@@ -129,6 +172,29 @@ TEST(SessionLaunchTest, ClientRunsAsTheSessionsUserNotAsTheService) {
 
   EXPECT_FALSE(svc::LaunchInConsoleSession(dir / "missing", Logind("ActiveSession=9\n", session)));
   EXPECT_FALSE(svc::LaunchInConsoleSession(dir / "probe", Logind("ActiveSession=\n", session)));
+}
+
+// Fast user switching: a client of a user who is not at the seat does not
+// keep the service from starting one for the user who is.
+TEST(ClientRunningTest, OnlyTheActiveSessionsUserCounts) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string name = "OrluClient" + std::to_string(::getpid());
+  std::filesystem::copy_file("/bin/sleep", dir / name);
+  const platform::ProcessIdentity nobody{.uid = 65534, .gid = 65534, .workDir = "/"};
+  const pid_t pid = platform::SpawnChild({dir / name, "30"}, {.identity = &nobody});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(Eventually([&] { return svc::IsClientRunning(name); }));
+  auto seatOf = [](const std::string& uid) {
+    return Logind("ActiveSession=9\n",
+                  "Name=u\nUser=" + uid + "\nType=x11\nDisplay=:0\nClass=user\nState=active\n");
+  };
+  EXPECT_TRUE(svc::IsClientRunningInActiveSession(name, seatOf("65534")));
+  EXPECT_FALSE(svc::IsClientRunningInActiveSession(name, seatOf("1000")));
+  EXPECT_FALSE(svc::IsClientRunningInActiveSession(name, Logind("ActiveSession=\n", "")));
+  ::kill(pid, SIGKILL);
+  platform::WaitForChild(pid);
 }
 
 TEST(ClientRunningTest, NameMustMatchExactlyWithLetterCase) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,15 +109,20 @@ TEST_F(WatcherTest, FailedLaunchIsTriedAgainAtTheNextTick) {
   TickWithoutDrives();
   sim().Attach("--password abcd");
   launchSucceeds = false;
-  watcher().Tick();
-  watcher().Tick();
-  EXPECT_EQ(launches.size(), 2u);
+  ::testing::internal::CaptureStderr();
+  for (int tick = 0; tick < 5; ++tick) watcher().Tick();
+  const std::string failures = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(launches.size(), 5u);
   EXPECT_EQ(watcher().ClientLaunched(), 0);
+  // Said once, not once a second.
+  EXPECT_EQ(std::count(failures.begin(), failures.end(), '\n'), 1) << failures;
 
   launchSucceeds = true;
+  ::testing::internal::CaptureStderr();
   watcher().Tick();
   watcher().Tick();
-  EXPECT_EQ(launches.size(), 3u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ORLUSSDServer: client started\n");
+  EXPECT_EQ(launches.size(), 6u);
   EXPECT_EQ(watcher().ClientLaunched(), 1);
 }
 

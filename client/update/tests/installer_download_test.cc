@@ -194,6 +194,29 @@ TEST_F(InstallerDownloadTest, NothingLikeTheInstallerIsLeftAfterAFailure) {
   }
 }
 
+// In a folder others may write, the partial file's name can be turned into a
+// link to any file of the user's while the download waits for the server.
+TEST_F(InstallerDownloadTest, APartialFileRedirectedElsewhereNeitherWritesThereNorIsKept) {
+  char pattern[] = "/tmp/orlu-victim-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string victim = std::string(pattern) + "/precious";
+  std::ofstream(victim) << "the user's own data";
+  service_.SetOffer("010200");
+  service_.SetInstallerReply([&] {
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().extension() != ".part") continue;
+      fs::remove(entry.path());
+      fs::create_symlink(victim, entry.path());
+    }
+    return Reply::Ok(service_.installer());
+  });
+  EXPECT_EQ(Download(), DownloadOutcome::kFailed);
+  EXPECT_EQ(fs::file_size(victim), std::string("the user's own data").size())
+      << "the download was written into the file the partial name was redirected to";
+  EXPECT_TRUE(Files().empty()) << Files()[0];
+  fs::remove_all(pattern);
+}
+
 TEST_F(InstallerDownloadTest, AVerifiedDownloadReplacesAnOlderFileOfTheSameName) {
   std::ofstream(folder_ + "/" + Installer()) << "old";
   service_.SetOffer("010200", std::string(32, 'b'));
