@@ -239,14 +239,22 @@ void ClientProgramTest::AnswerPopup(bool confirm) {
     const std::optional<Json::Value> tree = ReadDump(dump());
     return tree && (*tree)["window"].asString() == "PopMsgDailog";
   })) << ReadAll(dump());
+  const std::optional<Json::Value> tree = ReadDump(dump());
+  const auto shown = [&](const char* name) {
+    const Json::Value* button = tree ? FindControl((*tree)["controls"][0], name) : nullptr;
+    return button && (*button)["visible"].asBool();
+  };
   if (!confirm) {
-    ClickOn("btn_pop_canel");
+    // A pop-up with one button is cancelled as a person would: Escape.
+    if (shown("btn_pop_canel")) {
+      ClickOn("btn_pop_canel");
+    } else {
+      Key("Escape");
+    }
     return;
   }
   // One confirm button, or confirm beside cancel: whichever the pop-up shows.
-  const std::optional<Json::Value> tree = ReadDump(dump());
-  const Json::Value* single = tree ? FindControl((*tree)["controls"][0], "btn_pop_ok1") : nullptr;
-  ClickOn(single && (*single)["visible"].asBool() ? "btn_pop_ok1" : "btn_pop_ok");
+  ClickOn(shown("btn_pop_ok1") ? "btn_pop_ok1" : "btn_pop_ok");
 }
 
 std::optional<int> ClientProgramTest::WaitForExit(std::chrono::seconds limit) {
