@@ -74,12 +74,9 @@ std::string Write(const Json::Value& root) {
   return Json::writeString(writer, root);
 }
 
-const char* DumpPath() {
-  static const char* path = [] {
-    const char* p = std::getenv("ORLUSSD_UI_DUMP");
-    return p && *p ? p : nullptr;
-  }();
-  return path;
+bool DumpRequested() {
+  const char* path = std::getenv("ORLUSSD_UI_DUMP");
+  return path && *path;
 }
 
 thread_local bool t_changed = false;
@@ -138,7 +135,7 @@ void WriteTreeDumpIfRequested() {
 }
 
 void NoteTreeChanged() {
-  if (DumpPath()) t_changed = true;
+  if (DumpRequested()) t_changed = true;
 }
 
 void FlushTreeDump() {

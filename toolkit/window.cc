@@ -106,6 +106,8 @@ UINT CWindowWnd::ShowModal() {
   if (t_modalHook) {
     auto hook = t_modalHook;  // the hook may replace itself
     hook(*this);
+    // Closed by the hook already: there is no run to wait for.
+    if (!*alive) return 0;
   }
   int result = loop->RunModal(0);
   if (*alive) {

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "skin_fixture.h"
 #include "test_window.h"
 #include "toolkit/testing/ui_driver.h"
+#include "toolkit/tree_dump.h"
 
 namespace {
 
@@ -151,6 +154,36 @@ TEST_F(WindowTest, ACloseRequestReachesOnCloseButNotWhileAPopUpRuns) {
   EXPECT_EQ(main_.finals, 1);
 }
 
+// The end of the session closes a window while its pop-up runs: the pop-up
+// ends as cancelled, the code that opened it finishes on a live window, and
+// only then does the window go.
+TEST_F(WindowTest, ACloseDuringAPopUpWaitsUntilThePopUpHasReturned) {
+  constexpr ui::UINT kOpenPopUp = 0x7001;
+  TestWindow owner(u"main.xml");
+  ASSERT_NE(owner.Create(0, u"owner", 0x96C80000, 0, 0, 0, 900, 600), 0u);
+  std::vector<std::string> steps;
+  owner.onMessage = [&](ui::UINT msg, ui::WPARAM, ui::LPARAM) {
+    if (msg != kOpenPopUp) return false;
+    TestWindow pop(u"pop.xml");
+    driver_.OnNextModal([&](toolkit::testing::UiDriver&) {
+      platform::PostMessage(owner.GetHWND(), platform::WM_CLOSE, 0, 0);
+    });
+    EXPECT_NE(pop.Create(owner.GetHWND(), u"PopDailog", 0, 0), 0u);
+    steps.push_back("pop-up " + std::to_string(pop.ShowModal()));
+    steps.push_back("owner finals " + std::to_string(owner.finals));
+    // Closing: a further pop-up is answered "cancelled" without a run.
+    TestWindow late(u"pop.xml");
+    EXPECT_NE(late.Create(owner.GetHWND(), u"PopDailog", 0, 0), 0u);
+    steps.push_back("late " + std::to_string(late.ShowModal()));
+    late.Close(0);
+    return true;
+  };
+  platform::PostMessage(owner.GetHWND(), kOpenPopUp, 0, 0);
+  owner.ShowModal();
+  EXPECT_EQ(steps, (std::vector<std::string>{"pop-up 0", "owner finals 0", "late 0"}));
+  EXPECT_EQ(owner.finals, 1);
+}
+
 TEST_F(WindowTest, TitleBarButtonsMinimiseAndCloseAndTheCaptionDrags) {
   ui::CPaintManagerUI& pm = *main_.GetPaintManager();
   EXPECT_TRUE(pm.IsCaptionDragPoint({100, 40}));    // on the logo label
@@ -199,11 +232,19 @@ TEST_F(WindowTest, TheTreeDumpFollowsPageChangesAndPopUps) {
   EXPECT_EQ(close["rect"][0].asInt(), screen.left + 760);  // screen coordinates
   EXPECT_EQ(close["rect"][1].asInt(), screen.top);
 
+  // A change that is drawn is in the dump once the loop is idle again.
+  driver_.Find<ui::CControlUI>(u"logo")->SetText(u"renamed");
+  EXPECT_EQ(find(read()["controls"][0], "logo", find)["text"].asString(), "");
+  toolkit::FlushTreeDump();
+  EXPECT_EQ(find(read()["controls"][0], "logo", find)["text"].asString(), "renamed");
+
   TestWindow pop(u"pop.xml");
   ASSERT_NE(pop.Create(main_.GetHWND(), u"PopDailog", 0, 0), 0u);
   pop.ShowWindow();
   EXPECT_EQ(read()["window"].asString(), "TestWindow");
   EXPECT_FALSE(find(read()["controls"][0], "msg", find).isNull());
+  // The window below the pop-up follows it.
+  EXPECT_FALSE(find(read()["controls"][1], "logo", find).isNull());
   ::unsetenv("ORLUSSD_UI_DUMP");
   std::filesystem::remove(path);
 }
