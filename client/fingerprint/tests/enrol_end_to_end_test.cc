@@ -19,6 +19,40 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
   void Finger(const std::string& action) {
     ASSERT_EQ(sim().Run("finger " + action).exit_code, 0) << action;
   }
+  void PassThePasswordCheck() {
+    ASSERT_TRUE(WaitForPage(PAGE_CHECK_PWD));
+    ClickOn("Check_edit");
+    Type("abcd1234");
+    Key("Return");
+  }
+  // From the home page: the list through the password check, one finger
+  // enrolled with five touches, back on the list.
+  void EnrolOneFinger() {
+    ClickOn("Btn_Encrypt");
+    ClickOn("btn_manage_fp");
+    ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
+    ASSERT_TRUE(TraceHas("page 3"));
+    ClickOn("btn_AddFP");
+    ClickOn("btn_startAddFP");
+    ASSERT_TRUE(TraceHas("page 15"));
+    for (int capture = 1; capture <= 5; ++capture) {
+      Finger("down");
+      const std::string reply = capture < 5 ? "3 " + std::to_string(capture) : "5 0";
+      ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT " + reply)) << capture;
+      Finger("up");
+      if (capture < 5) {
+        ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 1 " + std::to_string(capture)));
+      }
+    }
+    ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 16 0"));
+    ClickOn("btn_AddFpPass_done");
+    ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  }
+  void Relock(int id) {
+    ASSERT_EQ(sim().Run("detach " + std::to_string(id)).exit_code, 0);
+    ASSERT_TRUE(WaitForPage(PAGE_DISCONNECTED));
+    ASSERT_EQ(sim().Run("attach " + std::to_string(id)).exit_code, 0);
+  }
 };
 
 TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerFromTheWindowAndSeesItsRow) {
@@ -57,6 +91,66 @@ TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerFromTheWindowAndSeesItsRow) {
     return c["visible"].asBool() && c["text"].asString() == "Fingerprint1";
   });
   EXPECT_TRUE(row.has_value()) << ReadAll(dump());
+}
+
+TEST_F(EnrolEndToEndTest, TheUserRenamesAndDeletesTheFinger) {
+  const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  ASSERT_NO_FATAL_FAILURE(EnrolOneFinger());
+  ASSERT_TRUE(WaitForText("fp_name", "Fingerprint1"));
+
+  ClickOn("modify");
+  ASSERT_TRUE(WaitForVisible("fp_name_edit1"));
+  ClickOn("fp_name_edit1");
+  Key("ctrl+a");
+  Type("Thumb");
+  ClickOn("save");
+  ASSERT_TRUE(WaitForText("fp_name", "Thumb"));
+
+  // The last finger: asked twice; fingerprint unlock goes off with it.
+  ClickOn("delete");
+  AnswerPopup(/*confirm=*/true);
+  AnswerPopup(/*confirm=*/true);
+  ASSERT_TRUE(WaitForPage(PAGE_SECURITY_ON));
+  EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
+  EXPECT_FALSE(sim().Drive(id)["fp_unlock"].asBool());
+}
+
+TEST_F(EnrolEndToEndTest, ALockedDriveOpensByFingerOrByPasswordAfterAWrongOne) {
+  const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
+  ASSERT_EQ(sim().Run("reenumerate-delay 300").exit_code, 0);
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  ASSERT_NO_FATAL_FAILURE(EnrolOneFinger());
+  ClickOn("btn_manageFP_back");
+  ASSERT_TRUE(WaitForPage(PAGE_SECURITY_ON));
+  ClickOn("Btn_SafeFP_mode");
+  ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
+  ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil(
+      [&] { return sim().Drive(id)["fp_unlock"].asBool(); }));
+
+  // By finger.
+  ASSERT_NO_FATAL_FAILURE(Relock(id));
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_FP));
+  Finger("match 1");
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  Finger("up");
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+
+  // By password, after a wrong one.
+  ASSERT_NO_FATAL_FAILURE(Relock(id));
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_FP));
+  ClickOn("FP_login_edit");
+  Type("wrong-pw");
+  Key("Return");
+  ASSERT_TRUE(WaitForText("login_FP_tip1", "Incorrect password"));
+  EXPECT_EQ(ShownPage(), PAGE_UNLOCK_FP);
+  ClickOn("FP_login_edit");
+  Type("abcd1234");
+  Key("Return");
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
 }
 
 }  // namespace
