@@ -86,8 +86,14 @@ void ClientProgramTest::TearDown() {
               << ReadAll(trace()) << "--- service output\n"
               << ReadAll(dir_ + "/service.log");
   }
-  Reap(client_);
   Reap(service_);
+  Reap(client_);
+  // A client the service started is no child of ours.
+  if (pid_t started = LockHolder(); started > 0) {
+    ::kill(started, SIGTERM);
+    DriveSim::WaitUntil([&] { return LockHolder() < 0; }, std::chrono::seconds(5));
+    if (LockHolder() > 0) ::kill(started, SIGKILL);
+  }
   fs::remove_all(dir_);
 }
 
@@ -268,6 +274,18 @@ std::optional<int> ClientProgramTest::WaitForExit(std::chrono::seconds limit) {
 }
 
 void ClientProgramTest::Signal(int signal) { ::kill(client_, signal); }
+
+pid_t ClientProgramTest::LockHolder() const {
+  const std::string text = ReadAll(dir_ + "/ORLUSSD.lock");
+  const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
+  if (pid <= 1) return -1;
+  // Gone, or a zombie of ours that no longer holds anything.
+  if (::kill(pid, 0) != 0) return -1;
+  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return -1;
+  return pid;
+}
 
 void ClientProgramTest::ExpectCleanExit(std::optional<int> status) {
   ASSERT_TRUE(status.has_value()) << "the client did not end";

@@ -66,6 +66,9 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   // The client's wait status once it has ended, or nothing after `limit`.
   std::optional<int> WaitForExit(std::chrono::seconds limit = std::chrono::seconds(20));
   void Signal(int signal);
+  // The client that holds this test's single-instance lock (one the service
+  // started, say), or -1 when none runs.
+  pid_t LockHolder() const;
   // Checks that the client ended by itself with exit code 0.
   void ExpectCleanExit(std::optional<int> status);
   std::string ClientOutput() const { return ReadAll(dir_ + "/client.log"); }
