@@ -1,7 +1,7 @@
-// The client program on an X server of its own, against an unlocked
-// emulated drive with a fingerprint sensor: the user opens the fingerprint
-// list through the password check, starts an enrolment and touches the
-// sensor five times (scripted from drivesim); the new finger's row shows.
+// Fingerprints in the real client, against an emulated drive with a sensor
+// scripted from drivesim: the user enrols a finger through the password
+// check and five touches, renames and deletes it; a locked drive with
+// fingerprint unlock on opens by finger, or by password after a wrong one.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -55,49 +55,12 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
   }
 };
 
-TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerFromTheWindowAndSeesItsRow) {
-  const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
-  StartClient();
-
-  ASSERT_NO_FATAL_FAILURE(ClickOn("Btn_Encrypt"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_manage_fp"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn("Check_edit"));
-  Type("abcd1234");
-  Key("Return");
-  ASSERT_TRUE(TraceHas("page 3"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFP"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_startAddFP"));
-  ASSERT_TRUE(TraceHas("page 15"));
-
-  for (int capture = 1; capture <= 5; ++capture) {
-    Finger("down");
-    const std::string reply = capture < 5 ? "3 " + std::to_string(capture) : "5 0";
-    ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT " + reply)) << capture;
-    Finger("up");
-    if (capture < 5) {
-      ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 1 " + std::to_string(capture)));
-    }
-  }
-  ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 16 0"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFpPass_done"));
-  ASSERT_TRUE(TraceHas("page 3"));
-  EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 1u);
-
-  // The rows are built after the list page is selected; the window's dump
-  // shows them from the next selection of the page on.
-  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFP"));
-  ASSERT_NO_FATAL_FAILURE(ClickOn("btn_AddFpback"));
-  const auto row = WaitForControl("fp_name", [](const Json::Value& c) {
-    return c["visible"].asBool() && c["text"].asString() == "Fingerprint1";
-  });
-  EXPECT_TRUE(row.has_value()) << ReadAll(dump());
-}
-
-TEST_F(EnrolEndToEndTest, TheUserRenamesAndDeletesTheFinger) {
+TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerSeesItsRowRenamesAndDeletesIt) {
   const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
   StartClient();
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   ASSERT_NO_FATAL_FAILURE(EnrolOneFinger());
+  EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 1u);
   ASSERT_TRUE(WaitForText("fp_name", "Fingerprint1"));
 
   ClickOn("modify");
