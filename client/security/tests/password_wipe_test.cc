@@ -1,0 +1,134 @@
+// Every buffer that held a password is wiped before it is freed: this test
+// program replaces the global allocation functions and looks into each block
+// as it is freed, while a user types passwords into the window's edits, the
+// pages change and a password is set.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "client/security/tests/security_fixture.h"
+
+namespace {
+
+// What the freed blocks are searched for (set before the search is on).
+char g_narrow[32];
+char16_t g_wide[32];
+std::atomic<bool> g_searching{false};
+std::atomic<int> g_found{0};
+
+bool Holds(const void* block, std::size_t size, const void* needle, std::size_t length) {
+  return length > 0 && memmem(block, size, needle, length) != nullptr;
+}
+
+void Inspect(void* block) {
+  if (!block || !g_searching.load(std::memory_order_relaxed)) return;
+  const std::size_t size = malloc_usable_size(block);
+  if (Holds(block, size, g_narrow, std::strlen(g_narrow)) ||
+      Holds(block, size, g_wide, std::char_traits<char16_t>::length(g_wide) * 2)) {
+    g_found.fetch_add(1);
+  }
+}
+
+void* Allocate(std::size_t size) {
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Plain malloc and free underneath, so that every block can be looked into.
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* block) noexcept {
+  Inspect(block);
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  Inspect(block);
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  Inspect(block);
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  Inspect(block);
+  std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  Inspect(block);
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  Inspect(block);
+  std::free(block);
+}
+
+namespace security::testing {
+namespace {
+
+class PasswordWipeTest : public SecurityFlowTest {
+ protected:
+  // Searches freed blocks for all of `password` but its last character: the
+  // whole of it, and the copy left by its last keystroke, contain that.
+  void SearchFor(const std::u16string& password) {
+    const std::u16string part = password.substr(0, password.size() - 1);
+    std::memset(g_narrow, 0, sizeof g_narrow);
+    std::memset(g_wide, 0, sizeof g_wide);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      g_narrow[i] = static_cast<char>(part[i]);
+      g_wide[i] = part[i];
+    }
+    g_found.store(0);
+    g_searching.store(true);
+  }
+  int Found() {
+    g_searching.store(false);
+    return g_found.load();
+  }
+  void TearDown() override {
+    g_searching.store(false);
+    EXPECT_TRUE(RunUntil([&] { return bridge().formatBusy.load() == 0; }));
+    SecurityFlowTest::TearDown();
+  }
+};
+
+TEST_F(PasswordWipeTest, TypedPasswordsLeaveNoCopyInFreedMemory) {
+  const int id = sim().Attach("--letter E --no-sensor");
+  Open();
+  ASSERT_TRUE(ui().Click(u"Btn_Encrypt"));
+  ASSERT_TRUE(ui().Click(u"Btn_manage_setPwd"));
+  ASSERT_EQ(window().CurrentPage(), PAGE_SET_PWD);
+
+  // Typed, then left by a page change, which empties the edits.
+  SearchFor(u"Qv8#Wm2$Zr5!");
+  TypeInto(u"add_first_edit", u"Qv8#Wm2$Zr5!");
+  TypeInto(u"add_sec_edit", u"Qv8#Wm2$Zr5!");
+  ASSERT_TRUE(ui().Click(u"add_cancel_btn"));
+  ASSERT_NE(window().CurrentPage(), PAGE_SET_PWD);
+  EXPECT_EQ(Found(), 0) << "typed and left";
+
+  // Typed, confirmed and set on the drive by the worker.
+  ASSERT_TRUE(ui().Click(u"Btn_manage_setPwd"));
+  SearchFor(u"Hk3%Lp9&Tx6?");
+  TypeInto(u"add_first_edit", u"Hk3%Lp9&Tx6?");
+  TypeInto(u"add_sec_edit", u"Hk3%Lp9&Tx6?");
+  ASSERT_TRUE(ui().Click(u"add_confirm_btn"));
+  ASSERT_TRUE(RunUntil([&] { return ui().Find(u"add_confirm_btn")->IsEnabled(); }));
+  EXPECT_EQ(Found(), 0) << "set";
+  EXPECT_TRUE(sim().Drive(id)["password_set"].asBool());
+}
+
+}  // namespace
+}  // namespace security::testing
