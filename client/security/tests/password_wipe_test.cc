@@ -82,16 +82,22 @@ class PasswordWipeTest : public SecurityFlowTest {
  protected:
   // Searches freed blocks for all of `password` but its last character: the
   // whole of it, and the copy left by its last keystroke, contain that.
-  void SearchFor(const std::u16string& password) {
-    const std::u16string part = password.substr(0, password.size() - 1);
+  void SearchFor(const char16_t* password) {
+    const std::size_t length = std::char_traits<char16_t>::length(password) - 1;
     std::memset(g_narrow, 0, sizeof g_narrow);
     std::memset(g_wide, 0, sizeof g_wide);
-    for (std::size_t i = 0; i < part.size(); ++i) {
-      g_narrow[i] = static_cast<char>(part[i]);
-      g_wide[i] = part[i];
+    for (std::size_t i = 0; i < length; ++i) {
+      g_narrow[i] = static_cast<char>(password[i]);
+      g_wide[i] = password[i];
     }
     g_found.store(0);
     g_searching.store(true);
+  }
+  // Types one key at a time, as a keyboard does: the test itself then holds
+  // no copy of the password for the search to find.
+  void TypeKeys(const char16_t* edit, const char16_t* password) {
+    ASSERT_TRUE(ui().Click(edit));
+    for (const char16_t* key = password; *key; ++key) ui().Type(ui::CDuiString(key, 1));
   }
   int Found() {
     g_searching.store(false);
@@ -113,8 +119,8 @@ TEST_F(PasswordWipeTest, TypedPasswordsLeaveNoCopyInFreedMemory) {
 
   // Typed, then left by a page change, which empties the edits.
   SearchFor(u"Qv8#Wm2$Zr5!");
-  TypeInto(u"add_first_edit", u"Qv8#Wm2$Zr5!");
-  TypeInto(u"add_sec_edit", u"Qv8#Wm2$Zr5!");
+  TypeKeys(u"add_first_edit", u"Qv8#Wm2$Zr5!");
+  TypeKeys(u"add_sec_edit", u"Qv8#Wm2$Zr5!");
   ASSERT_TRUE(ui().Click(u"add_cancel_btn"));
   ASSERT_NE(window().CurrentPage(), PAGE_SET_PWD);
   EXPECT_EQ(Found(), 0) << "typed and left";
@@ -122,8 +128,8 @@ TEST_F(PasswordWipeTest, TypedPasswordsLeaveNoCopyInFreedMemory) {
   // Typed, confirmed and set on the drive by the worker.
   ASSERT_TRUE(ui().Click(u"Btn_manage_setPwd"));
   SearchFor(u"Hk3%Lp9&Tx6?");
-  TypeInto(u"add_first_edit", u"Hk3%Lp9&Tx6?");
-  TypeInto(u"add_sec_edit", u"Hk3%Lp9&Tx6?");
+  TypeKeys(u"add_first_edit", u"Hk3%Lp9&Tx6?");
+  TypeKeys(u"add_sec_edit", u"Hk3%Lp9&Tx6?");
   ASSERT_TRUE(ui().Click(u"add_confirm_btn"));
   ASSERT_TRUE(RunUntil([&] { return ui().Find(u"add_confirm_btn")->IsEnabled(); }));
   EXPECT_EQ(Found(), 0) << "set";
