@@ -1,7 +1,7 @@
 // Every buffer that held a password is wiped before it is freed: this test
 // program replaces the global allocation functions and looks into each block
 // as it is freed, while a user types passwords into the window's edits, the
-// pages change and a password is set.
+// pages change, a password is set and the drive is unlocked.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -134,6 +134,21 @@ TEST_F(PasswordWipeTest, TypedPasswordsLeaveNoCopyInFreedMemory) {
   ASSERT_TRUE(RunUntil([&] { return ui().Find(u"add_confirm_btn")->IsEnabled(); }));
   EXPECT_EQ(Found(), 0) << "set";
   EXPECT_TRUE(sim().Drive(id)["password_set"].asBool());
+
+  // Back locked: a wrong password, then the right one, on the unlock page.
+  ASSERT_TRUE(WaitForDriveState(id, 3));
+  Arrival();
+  ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  SearchFor(u"Yb4*Nc7^Df1~");
+  TypeKeys(u"login_edit", u"Yb4*Nc7^Df1~");
+  ui().Key(platform::VK_RETURN);
+  ASSERT_TRUE(RunUntil([&] { return ui().IsEnabled(u"lost_passwd_btn"); }));
+  EXPECT_EQ(Found(), 0) << "refused";
+  SearchFor(u"Hk3%Lp9&Tx6?");
+  TypeKeys(u"login_edit", u"Hk3%Lp9&Tx6?");
+  ui().Key(platform::VK_RETURN);
+  ASSERT_TRUE(WaitForDriveState(id, 2));
+  EXPECT_EQ(Found(), 0) << "unlocked";
 }
 
 }  // namespace
