@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -15,7 +16,9 @@
 
 namespace {
 
-// What the freed blocks are searched for (set before the search is on).
+// What the freed blocks are searched for. The lock keeps a worker's search
+// and the test's change of the password apart (it allocates nothing).
+std::mutex g_lock;
 char g_narrow[32];
 char16_t g_wide[32];
 std::atomic<bool> g_searching{false};
@@ -26,7 +29,8 @@ bool Holds(const void* block, std::size_t size, const void* needle, std::size_t 
 }
 
 void Inspect(void* block) {
-  if (!block || !g_searching.load(std::memory_order_relaxed)) return;
+  if (!block || !g_searching.load()) return;
+  std::lock_guard<std::mutex> hold(g_lock);
   const std::size_t size = malloc_usable_size(block);
   if (Holds(block, size, g_narrow, std::strlen(g_narrow)) ||
       Holds(block, size, g_wide, std::char_traits<char16_t>::length(g_wide) * 2)) {
@@ -84,6 +88,7 @@ class PasswordWipeTest : public SecurityFlowTest {
   // whole of it, and the copy left by its last keystroke, contain that.
   void SearchFor(const char16_t* password) {
     const std::size_t length = std::char_traits<char16_t>::length(password) - 1;
+    std::lock_guard<std::mutex> hold(g_lock);
     std::memset(g_narrow, 0, sizeof g_narrow);
     std::memset(g_wide, 0, sizeof g_wide);
     for (std::size_t i = 0; i < length; ++i) {
