@@ -278,7 +278,7 @@ std::vector<FpListItem> GetFingerList(BridgeApi& bridge, int driveIndex) {
 
 std::vector<FpListItem> GetFingerList(const char* driveSymbol) {
   std::vector<FpListItem> items;
-  if (driveSymbol == nullptr || driveSymbol[0] == '\0') return items;
+  if (driveSymbol == nullptr) return items;
   BridgeApi::SymbolBuffer symbol = {};  // the library may write into what it is given
   std::strncpy(symbol, driveSymbol, sizeof symbol - 1);
   FpUser users[kMaxListedFingers];
