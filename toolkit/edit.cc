@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "toolkit/clipboard.h"
+#include "platform/secure_zero.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/text_lock.h"
@@ -79,11 +80,21 @@ const PropertyTable& CEditUI::Properties() const {
   return table;
 }
 
+CEditUI::~CEditUI() { WipeText(); }
+
+void CEditUI::WipeText() { platform::SecureZero(const_cast<std::u16string&>(text_.str())); }
+
+void CEditUI::TakeText(std::u16string next) {
+  WipeText();
+  text_ = CDuiString(std::move(next));
+}
+
 void CEditUI::SetText(const CDuiString& text) {
   std::u16string_view view = text.view();
   std::u16string clipped(view.substr(0, SafePrefix(view, static_cast<std::size_t>(maxChar_))));
-  text_ = CDuiString(clipped);
-  caret_ = anchor_ = static_cast<int>(clipped.size());
+  const int length = static_cast<int>(clipped.size());
+  TakeText(std::move(clipped));
+  caret_ = anchor_ = length;
   composition_.clear();
   Invalidate();
 }
@@ -165,12 +176,15 @@ void CEditUI::DeleteSelection() {
   std::u16string text = text_.str();
   int start = GetSelStart(), end = GetSelEnd();
   text.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-  text_ = CDuiString(std::move(text));
+  TakeText(std::move(text));
   caret_ = anchor_ = start;
 }
 
 void CEditUI::ReplaceSel(std::u16string_view input) {
+  // Every buffer here is sized once and wiped when done: the text may be a
+  // password, and a buffer that grows leaves its old copy in freed memory.
   std::u16string clean;
+  clean.reserve(input.size());
   for (char16_t c : input) {
     if (c < 0x20 || c == 0x7F) continue;  // line breaks and control characters
     if (numberOnly_ && (c < u'0' || c > u'9')) continue;
@@ -180,13 +194,19 @@ void CEditUI::ReplaceSel(std::u16string_view input) {
   std::size_t room =
       static_cast<std::size_t>(std::max(0, maxChar_ - (text_.GetLength() - selected)));
   clean.resize(SafePrefix(clean, room));
-  if (clean.empty() && selected == 0) return;
+  if (clean.empty() && selected == 0) {
+    platform::SecureZero(clean);
+    return;
+  }
   DeleteSelection();
-  std::u16string text = text_.str();
+  std::u16string text;
+  text.reserve(static_cast<std::size_t>(text_.GetLength()) + clean.size());
+  text.append(text_.view());
   text.insert(static_cast<std::size_t>(caret_), clean);
-  text_ = CDuiString(std::move(text));
+  TakeText(std::move(text));
   caret_ += static_cast<int>(clean.size());
   anchor_ = caret_;
+  platform::SecureZero(clean);
   NotifyChanged();
 }
 

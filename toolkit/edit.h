@@ -11,12 +11,16 @@ namespace ui {
 class CEditUI : public CLabelUI {
  public:
   CEditUI();
+  // The text is wiped, not merely freed: it may be a password.
+  ~CEditUI() override;
   std::u16string_view GetClass() const override { return u"Edit"; }
   void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   // Text set by code is cut to the maximum length too (never mid surrogate pair).
   void SetText(const CDuiString& text) override;
+  // The length without a copy of the text (GetText() makes one).
+  int GetTextLength() const { return text_.GetLength(); }
   void SetMaxChar(int max);
   int GetMaxChar() const { return maxChar_; }
   void SetPasswordMode(bool on);
@@ -65,6 +69,10 @@ class CEditUI : public CLabelUI {
   void MoveCaret(int to, bool extend);
   void DeleteSelection();
   void NotifyChanged();
+  // Overwrites the text where it lies; every change of the text wipes the
+  // buffer it gives up, so a password leaves no copy in freed memory.
+  void WipeText();
+  void TakeText(std::u16string next);
   int PrevBoundary(int pos) const;
   int NextBoundary(int pos) const;
   int CaretFromPoint(PaintContext* ctx, POINT pt) const;
@@ -95,7 +103,6 @@ class CRichEditUI : public CEditUI {
   const PropertyTable& Properties() const override;
   // Rich-edit spelling of the maximum length.
   void SetLimitText(int max) { SetMaxChar(max); }
-  int GetTextLength() const { return GetText().GetLength(); }
 };
 
 }  // namespace ui

@@ -42,7 +42,12 @@ bool RegisterPrivateFont(std::span<const unsigned char> bytes) {
   if (bytes.empty()) return false;
   std::lock_guard lock(g_mutex);
   if (g_dir.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orlu-fonts-XXXXXX").string();
+    // A temporary folder that is not one (TMPDIR naming nothing) refuses the
+    // font instead of throwing out of the program's start-up.
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) return false;
+    std::string pattern = (temp / "orlu-fonts-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return false;

@@ -1,10 +1,13 @@
 #include "client/drive/erase_and_format.h"
 
 #include <chrono>
+#include <memory>
+#include <string>
 
 #include "client/drive/client_messages.h"
 #include "common/bridge/bridge_api.h"
 #include "platform/format_prompt.h"
+#include "platform/letter_removal_watch.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
@@ -12,17 +15,24 @@ namespace {
 
 // After the chip reset the drive drops off the bus and comes back under the
 // same symbol. Only that symbol counts: other drives may come and go, and the
-// slots of the listing shift as they do. True once the drive was seen gone and
-// then listed again.
-bool WaitForTheSameDrive(BridgeApi& bridge, const BridgeApi::SymbolBuffer& symbol, int waitRounds) {
+// slots of the listing shift as they do. The drive is back once it is listed
+// after having been seen gone: missing from a listing made after the reset
+// returned, or its letter removed from the letter map meanwhile (a drive that
+// re-enumerates between two looks leaves only that trace). The first look is
+// made at once, the others a second apart.
+bool WaitForTheSameDrive(BridgeApi& bridge, const BridgeApi::SymbolBuffer& symbol, int waitRounds,
+                         platform::LetterRemovalWatch* letterGone) {
   bool gone = false;
-  for (int round = 0; round < waitRounds; ++round) {
-    bridge.clock().SleepFor(std::chrono::milliseconds(1000));
+  for (int round = 0; round <= waitRounds; ++round) {
+    if (round > 0) bridge.clock().SleepFor(std::chrono::milliseconds(1000));
+    // The letter first: a removal noted before the listing that shows the
+    // drive means that listing is of the drive come back.
+    if (letterGone && letterGone->Removed()) gone = true;
     bridge.RefreshSymbolTable();
     const bool listed = bridge.FindSymbol(symbol) >= 0;
-    if (!gone) {
-      gone = !listed;
-    } else if (listed) {
+    if (!listed) {
+      gone = true;
+    } else if (gone) {
       return true;
     }
   }
@@ -49,10 +59,18 @@ EraseOutcome EraseAndFormat(BridgeApi& bridge, int driveIndex, int waitRounds) {
   if (!bridge.CopySymbol(driveIndex, symbol) || symbol[0] == '\0') {
     return EraseOutcome::kEraseFailed;
   }
-  if (!bridge.EraseSecurityInfo(driveIndex)) return EraseOutcome::kEraseFailed;
-  bridge.ResetChip(driveIndex);
+  if (!bridge.EraseSecurityInfoNamed(symbol)) return EraseOutcome::kEraseFailed;
 
-  if (!WaitForTheSameDrive(bridge, symbol, waitRounds)) return EraseOutcome::kDriveDidNotReturn;
+  // Watched from before the reset, so that its removal cannot be missed.
+  std::unique_ptr<platform::LetterRemovalWatch> letterGone;
+  if (const std::string letters = bridge.DriveLettersNamed(symbol); !letters.empty()) {
+    letterGone = std::make_unique<platform::LetterRemovalWatch>(letters[0]);
+  }
+  bridge.ResetChipNamed(symbol);
+
+  if (!WaitForTheSameDrive(bridge, symbol, waitRounds, letterGone.get())) {
+    return EraseOutcome::kDriveDidNotReturn;
+  }
 
   if (!bridge.PartitionDiskNamed(symbol)) return EraseOutcome::kPartitionFailed;
   if (!bridge.FormatAndDismissPrompt(symbol)) return EraseOutcome::kFormatFailed;

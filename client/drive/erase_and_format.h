@@ -1,7 +1,8 @@
 // The forgotten-password path: erase the drive's security information (and
 // with it access to the data), reset the chip, wait for that same drive (by
-// its symbol) to leave the listing and come back, then partition and format
-// it. No other device is ever touched.
+// its symbol) to go off the bus and come back, then partition and format it.
+// No other device is ever touched: every step names the drive by the symbol
+// copied before the erase.
 #pragma once
 
 #include "platform/win_types.h"

@@ -37,17 +37,30 @@ void BridgeApi::ResetChip(int index) {
   entries_.JMChipRstEx(symbol);
 }
 
+bool BridgeApi::ResetChipNamed(const SymbolBuffer& symbol) {
+  if (!bound_ || symbol[0] == '\0') return false;
+  SymbolBuffer copy = {};
+  std::memcpy(copy, symbol, kSymbolSize - 1);
+  return entries_.JMChipRstEx(copy) != 0;
+}
+
 int BridgeApi::SafeRemoveAll() {
   if (!bound_) return 0;
-  int result = 0;
-  int count = SymbolCount();
+  bool ejectedAny = false;
+  bool oneInUse = false;
+  const int count = SymbolCount();
   for (int i = 0; i < count; ++i) {
+    // Other devices of the bridge are the user's business, not ours.
+    if (!IsProductDrive(i)) continue;
     SymbolBuffer symbol;
     CopySymbol(i, symbol);
-    result = entries_.JMSafeRemoveEx(symbol);
-    if (result < 0) return 0;
+    if (entries_.JMSafeRemoveEx(symbol) < 0) {
+      oneInUse = true;
+    } else {
+      ejectedAny = true;
+    }
   }
-  return result;
+  return ejectedAny && !oneInUse ? 1 : 0;
 }
 
 int BridgeApi::SetFingerprintUnlock(int on, int index) {
@@ -73,8 +86,14 @@ int BridgeApi::GetFingerprintUnlockState(int index) {
 
 bool BridgeApi::EraseSecurityInfo(int index) {
   SymbolBuffer symbol;
-  if (!bound_ || !CopySymbol(index, symbol)) return false;
-  return entries_.AP_EraseSecurityInfo(symbol) != 0;
+  return bound_ && CopySymbol(index, symbol) && EraseSecurityInfoNamed(symbol);
+}
+
+bool BridgeApi::EraseSecurityInfoNamed(const SymbolBuffer& symbol) {
+  if (!bound_ || symbol[0] == '\0') return false;
+  SymbolBuffer copy = {};
+  std::memcpy(copy, symbol, kSymbolSize - 1);
+  return entries_.AP_EraseSecurityInfo(copy) != 0;
 }
 
 bool BridgeApi::EraseSecurityInfoSafeMode(int index) {

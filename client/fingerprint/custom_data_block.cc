@@ -272,8 +272,15 @@ FpListItem MakeListItem(const FpUser& user) {
 
 std::vector<FpListItem> GetFingerList(BridgeApi& bridge, int driveIndex) {
   BridgeApi::SymbolBuffer symbol;
+  if (!bridge.CopySymbol(driveIndex, symbol)) return {};
+  return GetFingerList(symbol);
+}
+
+std::vector<FpListItem> GetFingerList(const char* driveSymbol) {
   std::vector<FpListItem> items;
-  if (!bridge.CopySymbol(driveIndex, symbol)) return items;
+  if (driveSymbol == nullptr) return items;
+  BridgeApi::SymbolBuffer symbol = {};  // the library may write into what it is given
+  std::strncpy(symbol, driveSymbol, sizeof symbol - 1);
   FpUser users[kMaxListedFingers];
   int count = 0;
   if (!ListFingerUsers(symbol, users, &count)) return items;

@@ -98,6 +98,8 @@ FpListItem MakeListItem(const FpUser& user);
 
 // Operations that address a drive by its slot in the symbol table.
 std::vector<FpListItem> GetFingerList(BridgeApi& bridge, int driveIndex);
+// The same for the drive named `driveSymbol`.
+std::vector<FpListItem> GetFingerList(const char* driveSymbol);
 // The stored hint; empty when there is none or the block is unreadable.
 std::string ReadPasswordHint(BridgeApi& bridge, int driveIndex = 0);
 // Cuts the hint to 16 UTF-16 units. The password never goes to the block.

@@ -55,6 +55,8 @@ void CMainWnd::StartFingerprintEnrolment() {
     return;
   }
   ShowPage(PAGE_FP_ENROL);
+  // The worker names the drive by the same slot at the same moment.
+  bridgeApi->CopySymbol(currentDriveIndex, enrolSymbol_);
   StartEnrolWorker(*bridgeApi, currentDriveIndex);
 }
 
@@ -69,7 +71,11 @@ void CMainWnd::CancelFingerprintEnrolment() {
 
 void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
   const int code = static_cast<int>(event);
+  // The enrolment page may have gone meanwhile (a device came or went, and
+  // the page of the drive's state replaced it): its ends then move nothing.
+  const bool enrolPageShown = CurrentPage() == PAGE_FP_ENROL;
   if (code == FP_ENROL_SAVED) {
+    if (!enrolPageShown) return;
     if (value == 0) {
       ResetProgress(*this);
       ShowPage(PAGE_FP_ADDED);
@@ -92,17 +98,18 @@ void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
       break;
     case FP_ENROL_ENDED:
       if (value == FP_OUTCOME_ENROLLED) {
-        // The page stays until the save reports.
+        // The page stays until the save reports. The record and its default
+        // name belong to the drive enrolled on, wherever it is listed now.
         RebuildFingerprintRows();
         const std::string base = platform::WideToAnsi(Text("OtherAlert_FpDefaultName").GetData());
-        StartSaveWorker(*bridgeApi, fingerprint::DefaultFingerprintName(base, NamesOf(fingerList)),
-                        currentDriveIndex);
+        StartSaveWorker(*bridgeApi, fingerprint::DefaultFingerprintName(
+                                        base, NamesOf(GetFingerList(enrolSymbol_))));
       } else if (value == FP_OUTCOME_STOPPED) {
         ResetProgress(*this);
-        ShowPage(PAGE_FP_SETUP);
+        if (enrolPageShown) ShowPage(PAGE_FP_SETUP);
       } else if (value == FP_OUTCOME_FAILED || value == kOutcomeFailedToo) {
         ResetProgress(*this);
-        ShowPage(PAGE_FP_FAILED);
+        if (enrolPageShown) ShowPage(PAGE_FP_FAILED);
       }
       break;
     default:

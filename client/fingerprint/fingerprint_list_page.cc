@@ -176,16 +176,21 @@ void CMainWnd::RenameFingerprintRow(ui::CControlUI* row) {
 }
 
 void CMainWnd::DeleteFingerprintRow(const ui::CDuiString& name) {
+  // The row is of the drive shown now. A device that comes or goes while the
+  // user answers moves the slots and may change the drive shown: the delete
+  // then ends unanswered.
+  const unsigned listBefore = driveListChanges_;
+  BridgeApi::SymbolBuffer symbol;
+  if (!bridgeApi->CopySymbol(currentDriveIndex, symbol)) return;
   if (ShowPopMessage(Text("Fp_List_AlertDelete"), kPopOkCancel) != 1) return;
   if (fingerList.size() == 1 &&
       ShowPopMessage(Text("Fp_List_AlertDeleteLast"), kPopOkCancel) == 0) {
     return;
   }
+  if (driveListChanges_ != listBefore) return;
   const int position = FindByName(fingerList, platform::WideToAnsi(name.GetData()));
   if (position < 0) return;
   const auto at = fingerList.begin() + position;
-  BridgeApi::SymbolBuffer symbol;
-  bridgeApi->CopySymbol(currentDriveIndex, symbol);
   if (DeleteFingerUser(symbol, RecordFor(*at, at->name)) != 0) {
     ShowPopMessage(u"delete error", kPopOkCancel);
     return;

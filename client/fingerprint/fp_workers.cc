@@ -35,6 +35,7 @@ void PostVerify(BridgeApi& bridge, int code, int value) {
 void DropEnrolment(BridgeApi& bridge) {
   bridge.enrolUserId = 0;
   bridge.enrolData.reset();
+  std::memset(bridge.enrolSymbol, 0, sizeof bridge.enrolSymbol);
 }
 
 // A finger enrolled on the sensor that will get no record is erased again; no
@@ -47,7 +48,15 @@ void UndoOnSensor(const char* symbol, unsigned char userId) {
 struct Enrolment {
   unsigned char userId = 0;
   std::unique_ptr<unsigned char[]> data;
+  BridgeApi::SymbolBuffer symbol = {};  // the drive enrolled on
 };
+
+// An enrolment not begun yet: only the drive it is for.
+Enrolment DriveOf(BridgeApi& bridge, int driveIndex) {
+  Enrolment drive;
+  bridge.CopySymbol(driveIndex, drive.symbol);
+  return drive;
+}
 
 // Taken under the lock, so that an enrolment worker still finishing has let
 // go of the fields, and an enrolment started afterwards gets fields of its own.
@@ -56,13 +65,19 @@ Enrolment TakeEnrolment(BridgeApi& bridge) {
   Enrolment taken;
   taken.userId = std::exchange(bridge.enrolUserId, 0);
   taken.data = std::move(bridge.enrolData);
+  std::memcpy(taken.symbol, bridge.enrolSymbol, sizeof taken.symbol);
+  std::memset(bridge.enrolSymbol, 0, sizeof bridge.enrolSymbol);
   return taken;
 }
 
-void SaveEnrolment(BridgeApi& bridge, const Enrolment& enrolment, const std::string& name,
-                   int driveIndex) {
-  BridgeApi::SymbolBuffer symbol;
-  bridge.CopySymbol(driveIndex, symbol);
+// The record goes to the drive the finger was enrolled on, by its symbol: a
+// device that came or went meanwhile has moved the slots.
+void SaveEnrolment(BridgeApi& bridge, Enrolment& enrolment, const std::string& name) {
+  char* symbol = enrolment.symbol;
+  if (symbol[0] == '\0') {
+    PostEnrol(bridge, FP_ENROL_SAVED, FP_SAVE_NOT_WRITTEN);
+    return;
+  }
   FpUser user{};
   user.id = static_cast<std::int8_t>(enrolment.userId);
   SetUserName(&user, name);
@@ -72,11 +87,13 @@ void SaveEnrolment(BridgeApi& bridge, const Enrolment& enrolment, const std::str
   PostEnrol(bridge, FP_ENROL_SAVED, result);
 }
 
-// The enrolment proper; its launcher has set fpRunning.
-void EnrolWithRunRequested(BridgeApi& bridge, int driveIndex) {
+// The enrolment proper, on the drive named `symbol`; its launcher has set
+// fpRunning.
+void EnrolWithRunRequested(BridgeApi& bridge, const Enrolment& drive) {
   platform::MutexGuard hold(bridge.workerMutex);
   BridgeApi::SymbolBuffer symbol;
-  bridge.CopySymbol(driveIndex, symbol);
+  std::memcpy(symbol, drive.symbol, sizeof symbol);
+  std::memcpy(bridge.enrolSymbol, symbol, sizeof symbol);
 
   int failures = 0;
   std::uint8_t captures = 0;
@@ -147,11 +164,12 @@ void EnrolWithRunRequested(BridgeApi& bridge, int driveIndex) {
 
 void RunEnrolWorker(BridgeApi& bridge, int driveIndex) {
   bridge.fpRunning.store(1);
-  EnrolWithRunRequested(bridge, driveIndex);
+  EnrolWithRunRequested(bridge, DriveOf(bridge, driveIndex));
 }
 
-void RunSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex) {
-  SaveEnrolment(bridge, TakeEnrolment(bridge), name, driveIndex);
+void RunSaveWorker(BridgeApi& bridge, const std::string& name) {
+  Enrolment enrolment = TakeEnrolment(bridge);
+  SaveEnrolment(bridge, enrolment, name);
 }
 
 void RunVerifyWorker(BridgeApi& bridge, int driveIndex) {
@@ -198,8 +216,10 @@ void StartEnrolWorker(BridgeApi& bridge, int driveIndex) {
   // Requested before the thread exists: a stop made while the worker still
   // waits for the lock is not overwritten when it gets there.
   bridge.fpRunning.store(1);
+  // The drive is named now, while the slot still means the drive shown.
+  auto drive = std::make_shared<Enrolment>(DriveOf(bridge, driveIndex));
   bool started =
-      platform::StartThread([&bridge, driveIndex] { EnrolWithRunRequested(bridge, driveIndex); });
+      platform::StartThread([&bridge, drive] { EnrolWithRunRequested(bridge, *drive); });
   // The enrolment page waits for the end of the run: give it one.
   if (!started) {
     bridge.fpRunning.store(0);
@@ -207,19 +227,16 @@ void StartEnrolWorker(BridgeApi& bridge, int driveIndex) {
   }
 }
 
-void StartSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex) {
+void StartSaveWorker(BridgeApi& bridge, const std::string& name) {
   auto enrolment = std::make_shared<Enrolment>(TakeEnrolment(bridge));
-  bool started = platform::StartThread([&bridge, enrolment, name, driveIndex] {
-    SaveEnrolment(bridge, *enrolment, name, driveIndex);
-  });
+  bool started = platform::StartThread(
+      [&bridge, enrolment, name] { SaveEnrolment(bridge, *enrolment, name); });
   // The page waits for the save's end, and the finger must not stay on the
   // sensor without a record. Undoing it is one sensor command, sent from here
   // as the list page's delete does; the enrolment worker has let go of the
   // sensor, as TakeEnrolment got the lock.
   if (!started) {
-    BridgeApi::SymbolBuffer symbol;
-    bridge.CopySymbol(driveIndex, symbol);
-    UndoOnSensor(symbol, enrolment->userId);
+    UndoOnSensor(enrolment->symbol, enrolment->userId);
     PostEnrol(bridge, FP_ENROL_SAVED, FP_SAVE_NOT_WRITTEN);
   }
 }

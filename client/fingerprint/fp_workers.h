@@ -38,16 +38,18 @@ inline constexpr int FP_VERIFY_FAILURE_ENDS = 14;  // the failure display may en
 //
 // StartEnrolWorker sets bridge.fpRunning itself, before the thread exists, so
 // that a stop requested at any time after the launch wins.
+// The drive is named by the symbol in slot `driveIndex` at the launch.
 void StartEnrolWorker(BridgeApi& bridge, int driveIndex);
-// Takes the finished enrolment (enrolUserId, enrolData) out of the bridge
-// before it returns: the save works on its own copy, and a new enrolment
-// started meanwhile gets fields of its own.
-void StartSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex = 0);
+// Takes the finished enrolment (enrolUserId, enrolData, enrolSymbol) out of
+// the bridge before it returns: the save works on its own copy, and a new
+// enrolment started meanwhile gets fields of its own. The record goes to the
+// drive the enrolment ran on, named by its symbol, whatever its slot now.
+void StartSaveWorker(BridgeApi& bridge, const std::string& name);
 // The caller sets bridge.fpRunning first.
 void StartVerifyWorker(BridgeApi& bridge, int driveIndex);
 
 // The workers' bodies, run on the calling thread (RunEnrolWorker sets
 // bridge.fpRunning on entry, as its launcher does).
 void RunEnrolWorker(BridgeApi& bridge, int driveIndex);
-void RunSaveWorker(BridgeApi& bridge, const std::string& name, int driveIndex = 0);
+void RunSaveWorker(BridgeApi& bridge, const std::string& name);
 void RunVerifyWorker(BridgeApi& bridge, int driveIndex);

@@ -11,6 +11,7 @@ void CMainWnd::StartEraseAndFormatFlow() {
   if (ctl.warning_btn) ctl.warning_btn->SetEnabled(false);
   if (ctl.closebtn) ctl.closebtn->SetEnabled(false);
   pendingOperation = kPendingErase;
+  shared().reenumerationWait.store(1);
   StartEraseAndFormat(*bridgeApi, GetHWND(), currentDriveIndex);
 }
 

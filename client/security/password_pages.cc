@@ -48,7 +48,8 @@ void Focus(ui::CEditUI* edit) {
   if (edit) edit->SetFocus();
 }
 
-bool IsEmpty(ui::CEditUI* edit) { return !edit || edit->GetText().IsEmpty(); }
+// Without a copy of the text: it is a password.
+bool IsEmpty(ui::CEditUI* edit) { return !edit || edit->GetTextLength() == 0; }
 
 // A new password typed twice, and its hint.
 struct NewPassword {
@@ -230,7 +231,7 @@ void CMainWnd::ConfirmChangePassword() {
   ui::CEditUI* hintEdit = Edit(m_pm, u"modify_Tip_edit");
   if (!currentEdit) return;
 
-  const int currentLength = currentEdit->GetText().GetLength();
+  const int currentLength = currentEdit->GetTextLength();
   if (currentLength < security::kPasswordMinChars || currentLength > security::kPasswordMaxChars) {
     ShowText(m_pm, u"oldPwdErro_tip", Text("Pwd_Err_Rule"));
     return Focus(currentEdit);

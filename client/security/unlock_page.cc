@@ -54,7 +54,7 @@ bool StartLogin(CMainWnd& window, const UnlockControls& page, int tag) {
   ui::CPaintManagerUI& pm = window.manager();
   auto* edit = pm.FindControl<ui::CEditUI>(page.edit);
   if (!edit) return false;
-  if (edit->GetText().IsEmpty()) {
+  if (edit->GetTextLength() == 0) {  // without a copy of the password
     edit->SetFocus();
     return false;
   }

@@ -33,7 +33,9 @@ void CMainWnd::RefreshDriveState() {
     page = PAGE_UNLOCK_FP;
   }
   const bool watching = CurrentPage() == PAGE_UNLOCK_FP && bridgeApi->fpRunning.load() != 0;
-  ShowPage(page);
+  // Dressing a page empties its edits: a refresh that finds the page shown
+  // already leaves what the user is typing alone.
+  if (page != CurrentPage()) ShowPage(page);
   if (page == PAGE_UNLOCK_FP && !watching) StartFingerprintWatch();
   RefreshSecuritySwitches();
   RefreshCapacity();
@@ -41,8 +43,8 @@ void CMainWnd::RefreshDriveState() {
 
 void CMainWnd::OnDeviceArrival() {
   unlockFailures = 0;
-  shared_->noDrive.store(0);
   pendingOperation = kPendingNone;
+  EndDriveBoundFlows();
   // The new volume mounts meanwhile.
   options_.uiClock->SleepFor(std::chrono::milliseconds(1500));
 
@@ -53,9 +55,11 @@ void CMainWnd::OnDeviceArrival() {
     if (IsOpticalDriveLetters(record->letters)) opticalDrive = 1;
   }
   if (driveRecords.empty()) {
+    // Another device (a USB stick) came: still no drive of ours.
     if (bridgeApi->formatBusy.load() == 0) ShowPage(PAGE_DISCONNECTED);
     return;
   }
+  shared_->noDrive.store(0);
   if (driveRecords.size() > 2) {
     RefuseMultipleDrives(/*touchNoDrive=*/false);
     return;
@@ -63,19 +67,32 @@ void CMainWnd::OnDeviceArrival() {
   if (ctl.ContactList && rememberedRecordPos < ctl.ContactList->GetCount()) {
     ctl.ContactList->SelectItem(rememberedRecordPos);
   }
-  if (bridgeApi->formatBusy.load() == 0) {
-    RefreshDriveState();
-    RebuildDeviceList();
-    SelectFirstDeviceItem();
-    CheckService();
-  }
+  if (bridgeApi->formatBusy.load() == 0) FollowTheCurrentDrive();
   bridgeApi->unlockSettling.store(0);
+}
+
+void CMainWnd::FollowTheCurrentDrive() {
+  // The slot first: another device coming or going moves ours to another
+  // slot, and the state read must be our drive's.
+  RebuildDeviceList();
+  SelectFirstDeviceItem();
+  if (multiDrive == 0) RefreshDriveState();
+  CheckService();
+}
+
+void CMainWnd::EndDriveBoundFlows() {
+  ++driveListChanges_;
+  // An enrolment in progress belongs to the drive it started on; it ends
+  // rather than go on beside a drive list that changed (its end undoes the
+  // finger on that drive's sensor).
+  if (CurrentPage() == PAGE_FP_ENROL) bridgeApi->fpRunning.store(0);
 }
 
 void CMainWnd::OnDeviceRemoval() {
   shared_->noDrive.store(1);
   opticalDrive = 0;
   bridgeApi->fpRunning.store(0);
+  EndDriveBoundFlows();
 
   // With no drive left: the wait page while an operation is pending (the
   // drive is re-enumerating), else the page for the state.
@@ -105,10 +122,7 @@ void CMainWnd::OnDeviceRemoval() {
       // time without one.
       shared_->noDrive.store(0);
       if (bridgeApi->formatBusy.load() == 0 && bridgeApi->unlockSettling.load() == 0) {
-        RefreshDriveState();
-        RebuildDeviceList();
-        SelectFirstDeviceItem();
-        CheckService();
+        FollowTheCurrentDrive();
       }
       bridgeApi->unlockSettling.store(0);
       if (pendingOperation != kPendingNone) {
@@ -140,14 +154,24 @@ void CMainWnd::OnStateRecheckTimer() {
 }
 
 void CMainWnd::OnFormatDone() {
-  RefreshDriveState();
+  EndEraseWait();
+  // The slot first: the drive may have come back in another one.
   RebuildDeviceList();
   SelectFirstDeviceItem();
+  if (multiDrive == 0) RefreshDriveState();
   EnableControl(ctl.warning_btn, true);
   EnableControl(ctl.closebtn, true);
 }
 
+void CMainWnd::EndEraseWait() {
+  // A run that failed before the reset brings no device event to clear it:
+  // a later removal is the drive going away, not the wait for it.
+  pendingOperation = kPendingNone;
+  shared_->reenumerationWait.store(0);
+}
+
 void CMainWnd::OnFormatFailed() {
+  EndEraseWait();
   ShowPopMessage(Text("Format_Faild"), 1);
   if (ctl.Decive_Ringer) ctl.Decive_Ringer->SetVisible(false);
   if (ctl.Decive_Ringer_Info) ctl.Decive_Ringer_Info->SetVisible(false);

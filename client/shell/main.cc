@@ -35,9 +35,11 @@ int main() {
     std::fprintf(stderr, "ORLUSSD: the built-in skin archive cannot be read.\n");
     return 0;
   }
+  // The loop first: the warning of a font that cannot be registered is a
+  // window, and a window needs this thread's loop.
+  platform::MessageLoop loop;
   RegisterFontsOrWarn(BundledFonts());
 
-  platform::MessageLoop loop;
   int exitCode = 0;
   {
     auto* window = new CMainWnd();

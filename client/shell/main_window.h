@@ -59,6 +59,9 @@ inline constexpr int kPendingUnlock = 4;
 // the window, so a thread that outlives the window reads nothing freed.
 struct WindowSharedState {
   std::atomic<int> noDrive{0};
+  // An operation waits for the drive to re-enumerate (the erase, up to a
+  // minute): time without a drive is then no reason to close.
+  std::atomic<int> reenumerationWait{0};
   std::atomic<int> capacityRefreshOn{0};
   std::atomic<std::uint64_t> totalBytes{0};
   std::atomic<std::uint64_t> freeBytes{0};
@@ -257,12 +260,21 @@ class CMainWnd : public ui::WindowImplBase {
   void OnStateRecheckTimer();
   void OnFormatDone();
   void OnFormatFailed();
+  // The end of the erase run, either way.
+  void EndEraseWait();
+  // After a device came or went: the current drive's slot chosen again, then
+  // its state read and its page shown.
+  void FollowTheCurrentDrive();
+  // A device came or went: what belongs to one drive (an enrolment, a
+  // confirmation pop-up of a delete) must not go on with another.
+  void EndDriveBoundFlows();
   // The refusal of more than two drives; `touchNoDrive` sets noDrive to 0.
   void RefuseMultipleDrives(bool touchNoDrive);
   void SelectFirstDeviceItem();
   void EmptyDeviceList();
   void LookUpControls();
   void StartStartupThread();
+  void StartNoDriveWatch();
   void OnAutoExit();
   void EnableControl(ui::CControlUI* control, bool enable);
   // The library could not be bound: said once, then the disconnected page.
@@ -275,6 +287,12 @@ class CMainWnd : public ui::WindowImplBase {
   // An Enter whose key-down already ran an action (its typed character must
   // not run one again).
   bool enterActed_ = false;
+  // Counts the device arrivals and removals handled, so that a flow waiting
+  // on the user can tell that the drive list changed meanwhile.
+  unsigned driveListChanges_ = 0;
+  // The drive an enrolment runs on: its save and its default name belong to
+  // that drive, whatever slot it has by then.
+  char enrolSymbol_[64] = {};
 };
 
 // Whether the root of the first (at most seven) letters of a drive record is

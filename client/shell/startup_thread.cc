@@ -6,6 +6,7 @@
 
 #include "client/shell/main_window.h"
 #include "client/update/update_check.h"
+#include "common/bridge/bridge_api.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
@@ -19,7 +20,7 @@ void WatchForNoDrive(std::shared_ptr<WindowSharedState> shared, platform::HWND w
   int secondsWithout = 0;
   while (!shared->closed.load()) {
     clock.SleepFor(std::chrono::milliseconds(1000));
-    if (shared->noDrive.load() == 0) {
+    if (shared->noDrive.load() == 0 || shared->reenumerationWait.load() != 0) {
       secondsWithout = 0;
       continue;
     }
@@ -44,7 +45,20 @@ void CMainWnd::StartStartupThread() {
   });
 }
 
+void CMainWnd::StartNoDriveWatch() {
+  std::shared_ptr<WindowSharedState> shared = shared_;
+  const platform::HWND window = GetHWND();
+  platform::Clock* clock = options_.threadClock;
+  platform::StartThread([shared, window, clock] { WatchForNoDrive(shared, window, *clock); });
+}
+
 void CMainWnd::OnAutoExit() {
+  // An erase started after the watch had posted: its worker still needs the
+  // window and the bridge. The watch counts anew instead.
+  if (shared_->reenumerationWait.load() != 0 || bridgeApi->formatBusy.load() != 0) {
+    StartNoDriveWatch();
+    return;
+  }
   ShowPopMessage(Text("OtherAlert_AutoExit"), 1);
   Close(0);
 }

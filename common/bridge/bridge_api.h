@@ -79,6 +79,12 @@ class BridgeApi {
   int ListProductDrives(std::vector<std::unique_ptr<DriveRecord>>& records);
   // kSecurity* number of the drive in slot `index`.
   int GetDriveSecurityState(int index);
+  // The drive letters of the device named `symbol` (the first is its
+  // volume's); empty when the library names none.
+  std::string DriveLettersNamed(const SymbolBuffer& symbol);
+  // Whether the device in slot `index` of the last listing is a drive of the
+  // product.
+  bool IsProductDrive(int index);
 
   // --- Security commands (client/drive) ---
 
@@ -88,7 +94,12 @@ class BridgeApi {
   bool ChangePassword(const char* currentPassword, const char* newPassword, int index);
   bool Login(const char* password, int index);
   void ResetChip(int index);
-  // Ejects every listed device; 0 is failure.
+  // The reset of the device named `symbol`; true when the library says it
+  // was done. The drive then drops off the bus and comes back.
+  bool ResetChipNamed(const SymbolBuffer& symbol);
+  // Ejects every listed drive of the product, each of them, and nothing
+  // else: a busy one does not keep the others attached. 0 when none was
+  // listed or one of them is in use (it stays attached), else 1.
   int SafeRemoveAll();
   // 1 switched, 0 refused by the drive, 2 state not recognised, 3 locked,
   // -1 state query failed.
@@ -96,6 +107,7 @@ class BridgeApi {
   // 0 on, 1 off, 2 other value, -1 query failed.
   int GetFingerprintUnlockState(int index);
   bool EraseSecurityInfo(int index);
+  bool EraseSecurityInfoNamed(const SymbolBuffer& symbol);
   bool EraseSecurityInfoSafeMode(int index);
   bool PartitionDisk(int index);
   // exFAT, labelled with the model name.
@@ -133,9 +145,11 @@ class BridgeApi {
   std::atomic<int> unlockSettling{0};
   std::atomic<int> fpRunning{0};
 
-  // Handed from the enrolment worker to the save worker.
+  // Handed from the enrolment worker to the save worker, with the symbol of
+  // the drive enrolled on: the record goes to that drive's table.
   unsigned char enrolUserId = 0;
   std::unique_ptr<unsigned char[]> enrolData;
+  SymbolBuffer enrolSymbol = {};
 
  private:
   // Forgets the entries and withdraws the process-wide pointers this object

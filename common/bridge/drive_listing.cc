@@ -49,6 +49,25 @@ int BridgeApi::ListProductDrives(std::vector<std::unique_ptr<DriveRecord>>& reco
   return 1;
 }
 
+std::string BridgeApi::DriveLettersNamed(const SymbolBuffer& symbol) {
+  if (!bound_ || symbol[0] == '\0') return {};
+  SymbolBuffer copy = {};  // the library may write into what it is given
+  std::memcpy(copy, symbol, kSymbolSize - 1);
+  char letters[26] = {};
+  if (entries_.JMGetDiskLetterEx(copy, letters) != 1) return {};
+  letters[sizeof letters - 1] = '\0';
+  return letters;
+}
+
+bool BridgeApi::IsProductDrive(int index) {
+  SymbolBuffer symbol;
+  if (!bound_ || !CopySymbol(index, symbol)) return false;
+  char vendor[64] = {}, product[64] = {}, serial[64] = {}, revision[42] = {};
+  entries_.AP_GetProductInfo(symbol, vendor, product, serial, revision);
+  product[sizeof product - 1] = '\0';
+  return std::strcmp(product, kProductName) == 0;
+}
+
 int BridgeApi::GetDriveSecurityState(int index) {
   SymbolBuffer symbol;
   if (!bound_ || !CopySymbol(index, symbol)) return kSecurityQueryFailed;

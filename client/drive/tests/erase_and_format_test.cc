@@ -1,6 +1,10 @@
 #include "client/drive/erase_and_format.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/fake_library.h"
@@ -12,11 +16,23 @@ const std::string kFirst = "\\\\?\\usbstor#orlu#1\\x";
 const std::string kSecond = "\\\\?\\usbstor#orlu#2\\x";
 const std::string kThird = "\\\\?\\usbstor#orlu#3\\x";
 
+namespace fs = std::filesystem;
+
 class EraseAndFormatTest : public testing::Test {
  protected:
   void SetUp() override {
+    // A letter map of this test's own: the drives' letters come and go there.
+    char pattern[] = "/tmp/orlu-erase-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    letterMap = pattern;
+    setenv("ORLU_LETTER_MAP", letterMap.c_str(), 1);
+    std::ofstream(letterMap + "/E") << "";
     fake.Bind(bridge);
     bridge.SetClock(clock);
+  }
+  void TearDown() override {
+    unsetenv("ORLU_LETTER_MAP");
+    fs::remove_all(letterMap);
   }
   void Attach(std::vector<std::string> symbols) {
     fake.symbols = std::move(symbols);
@@ -27,18 +43,19 @@ class EraseAndFormatTest : public testing::Test {
   FakeLibrary fake;
   BridgeApi bridge;
   StepClock clock;
+  std::string letterMap;
 };
 
 TEST_F(EraseAndFormatTest, WaitsForTheDriveThenPartitionsAndFormats) {
   fake.resetAbsentListings = 3;
   Attach({kFirst});
   EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
-  // Four looks for the drive; no time spent looking for a format prompt the
-  // system never shows.
-  EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000, 1000, 1000}));
+  // A look at once after the reset and three a second apart; no time spent
+  // looking for a format prompt the system never shows.
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000, 1000}));
   std::vector<std::string> order;
   for (const auto& call : fake.Calls()) {
-    if (call != "GetUsbIdList") order.push_back(call);
+    if (call != "GetUsbIdList" && call != "JMGetDiskLetterEx") order.push_back(call);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"AP_EraseSecurityInfo", "JMChipRstEx",
                                              "AP_DiskPartition", "AP_FormatDisk"}));
@@ -82,6 +99,64 @@ TEST_F(EraseAndFormatTest, TheDriveComingBackInAnotherSlotIsFoundByItsSymbol) {
   };
   EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
   EXPECT_EQ(fake.partitioned, std::vector<std::string>{kFirst});
+  EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
+}
+
+// A drive that re-enumerates faster than the wait looks is never seen
+// missing from the listing; its letter leaving the letter map still shows
+// that it restarted. Without either sign nothing is formatted.
+TEST_F(EraseAndFormatTest, ADriveBackBeforeTheFirstLookIsKnownByItsLetterGoing) {
+  struct Case {
+    const char* name;
+    bool letterGoes;
+    EraseOutcome outcome;
+  } const cases[] = {
+      {"letter removed and back", true, EraseOutcome::kDone},
+      {"no sign of a restart", false, EraseOutcome::kDriveDidNotReturn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attach({kFirst, kSecond});
+    fake.partitioned.clear();
+    fake.chipReset = [&](char*) {
+      // Off the bus and back within the call: every listing shows the drive.
+      if (c.letterGoes) {
+        fs::rename(letterMap + "/E", letterMap + "/E.gone");
+        fs::rename(letterMap + "/E.gone", letterMap + "/E");
+      }
+      return 1;
+    };
+    clock.sleeps.clear();
+    EXPECT_EQ(EraseAndFormat(bridge, 0, 5), c.outcome);
+    if (c.outcome == EraseOutcome::kDone) {
+      EXPECT_EQ(fake.partitioned, std::vector<std::string>{kFirst});
+      EXPECT_EQ(clock.sleeps.size(), 0u);  // seen back at the first look
+    } else {
+      EXPECT_TRUE(fake.partitioned.empty());
+    }
+  }
+}
+
+// The slot given is only where the drive was when the user confirmed: the
+// erase and the reset go to the symbol copied then, even when the listing
+// has moved another drive into that slot meanwhile.
+TEST_F(EraseAndFormatTest, TheEraseAndTheResetGoToTheCopiedSymbol) {
+  Attach({kFirst, kSecond});
+  std::vector<std::string> erased, reset;
+  fake.eraseSecurityInfo = [&](char* sym) {
+    erased.push_back(sym);
+    fake.symbols = {kSecond, kFirst};  // a device event re-listed meanwhile
+    bridge.RefreshSymbolTable();
+    return 1;
+  };
+  fake.chipReset = [&](char* sym) {
+    reset.push_back(sym);
+    fake.absentListings[sym] = 1;
+    return 1;
+  };
+  EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  EXPECT_EQ(erased, std::vector<std::string>{kFirst});
+  EXPECT_EQ(reset, std::vector<std::string>{kFirst});
   EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
 }
 

@@ -62,12 +62,10 @@ TEST(EraseWorkerTest, ClearsFormatBusyBeforeReporting) {
   };
   StartEraseAndFormat(bridge, window.hwnd, 0);
   EXPECT_EQ(bridge.formatBusy.load(), 1);
-  // The worker looks for the drive once a second: gone at the first look,
-  // back at the second.
-  for (int look = 0; look < 2; ++look) {
-    ASSERT_TRUE(Eventually([&] { return clock.SleepsBegun() == look + 1; }));
-    clock.Advance(std::chrono::milliseconds(1000));
-  }
+  // The worker looks for the drive at once after the reset (gone), then a
+  // second later (back).
+  ASSERT_TRUE(Eventually([&] { return clock.SleepsBegun() == 1; }));
+  clock.Advance(std::chrono::milliseconds(1000));
   loop.Run();
   EXPECT_EQ(window.messages, (std::vector<RecordedMessage>{{WM_FORMAT_FAILED, 0, 0}}));
   EXPECT_EQ(busyWhenReported, 0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/fake_library.h"
@@ -61,26 +63,42 @@ TEST_F(SecurityCommandsTest, ResultsFollowTheLibrary) {
   EXPECT_EQ(fake.CountCalls("JMChipRstEx"), 1);
 }
 
-TEST_F(SecurityCommandsTest, SafeRemoveAllStopsAtTheFirstFailureAndReportsTheLast) {
+// Another device of the bridge (a disk of another product) is neither ejected
+// nor allowed to keep ours attached; a busy drive of ours is reported, and
+// the others are ejected all the same.
+TEST_F(SecurityCommandsTest, SafeRemoveAllEjectsEachDriveOfTheProductAndNothingElse) {
   struct Case {
-    std::vector<int> results;
+    const char* name;
+    std::vector<std::string> products;  // "" for ours
+    std::vector<int> results;           // JMSafeRemoveEx per device
     int expected;
-    int calls;
+    std::vector<int> ejected;  // devices asked
   } const cases[] = {
-      {{1, 0}, 0, 2}, {{1, -1}, 0, 2}, {{0, 1}, 1, 2}, {{-1, 1}, 0, 1}, {{}, 0, 0},
+      {"ours alone", {""}, {1}, 1, {0}},
+      {"ours busy", {""}, {-1}, 0, {0}},
+      {"a busy other device first", {"Other Disk", ""}, {-1, 1}, 1, {1}},
+      {"ours busy first, ours after", {"", ""}, {-1, 1}, 0, {0, 1}},
+      {"only another device", {"Other Disk"}, {1}, 0, {}},
+      {"none", {}, {}, 0, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case with " << c.results.size() << " drives");
+    SCOPED_TRACE(c.name);
     FakeLibrary local;
     local.symbols.clear();
-    for (std::size_t i = 0; i < c.results.size(); ++i)
+    for (std::size_t i = 0; i < c.products.size(); ++i) {
       local.symbols.push_back("d" + std::to_string(i) + "\\x");
+      if (!c.products[i].empty()) local.products[local.symbols.back()] = c.products[i];
+    }
     BridgeApi api;
     local.Bind(api);
-    std::size_t next = 0;
-    local.safeRemove = [&](char*) { return c.results[next++]; };
+    std::vector<int> asked;
+    local.safeRemove = [&](char* sym) {
+      const int device = sym[1] - '0';
+      asked.push_back(device);
+      return c.results[static_cast<std::size_t>(device)];
+    };
     EXPECT_EQ(api.SafeRemoveAll(), c.expected);
-    EXPECT_EQ(local.CountCalls("JMSafeRemoveEx"), c.calls);
+    EXPECT_EQ(asked, c.ejected);
   }
 }
 

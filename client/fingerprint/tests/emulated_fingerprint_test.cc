@@ -142,6 +142,7 @@ TEST_F(EmulatedFingerprintTest, SaveWhoseWriteFailsUndoesTheEnrolment) {
   GetFingerList(bridge, 0);  // a valid block first
   ASSERT_EQ(sim().Run("fail AP_WriteCustomData_New --times 1").exit_code, 0);
   bridge.enrolUserId = 7;
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "thumb");
   EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -2}}));
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -349,6 +350,64 @@ TEST_F(FingerprintPagesTest, WithTwoDrivesTheFingerIsEnrolledAndRecordedOnTheDri
   EXPECT_EQ(std::string(names[0].name), Key("OtherAlert_FpDefaultName") + "1");
   EXPECT_TRUE(GetFingerList(bridge(), bridge().FindSymbol(sim().Drive(first)["symbol"].asCString()))
                   .empty());
+}
+
+// Another drive arriving during an enrolment moves the slots: the enrolment
+// ends there, and nothing of it reaches the other drive's table. A delete
+// whose confirmation is open meanwhile ends unanswered the same way.
+TEST_F(FingerprintPagesTest, ADriveArrivingEndsAnEnrolmentOrADeleteOfTheDriveShown) {
+  const int other = sim().Attach("--letter F");
+  const int shown = sim().Attach("--password abcd1234 --unlocked --letter E --symbol shown-drive");
+  // The other drive holds a finger of its own under sensor ID 1.
+  BridgeApi::SymbolBuffer otherSymbol = {};
+  std::snprintf(otherSymbol, sizeof otherSymbol, "%s", sim().Drive(other)["symbol"].asCString());
+  touchedDrive = other;
+  Finger("enrol 1");
+  FpUser kept{};
+  kept.id = 1;
+  SetUserName(&kept, "other's finger");
+  {
+    std::vector<std::unique_ptr<DriveRecord>> records;
+    bridge().ListProductDrives(records);
+  }
+  ASSERT_EQ(AddFingerUser(otherSymbol, kept), 0);
+  ASSERT_EQ(sim().Run({"detach", std::to_string(other)}).exit_code, 0);
+  Open();
+  ASSERT_EQ(window().CurrentPage(), PAGE_HOME);
+
+  window().ShowPage(PAGE_FP_SETUP);
+  ASSERT_TRUE(ui().Click(u"btn_startAddFP"));
+  touchedDrive = shown;
+  for (int capture = 1; capture <= 3; ++capture) {
+    ASSERT_NO_FATAL_FAILURE(Touch(FP_ENROL_LIFT, capture));
+  }
+  ASSERT_EQ(sim().Run({"attach", std::to_string(other)}).exit_code, 0);
+  Arrival();
+  ASSERT_TRUE(WaitForEnrolEvent(FP_ENROL_ENDED, FP_OUTCOME_STOPPED));
+  ui().RunPending();
+  EXPECT_NE(window().CurrentPage(), PAGE_FP_ENROL);
+  EXPECT_EQ(SensorIds(other), std::vector<int>{1});
+  EXPECT_TRUE(SensorIds(shown).empty());
+  const auto otherList = GetFingerList(otherSymbol);
+  ASSERT_EQ(otherList.size(), 1u);
+  EXPECT_EQ(std::string(otherList[0].name), "other's finger");
+
+  // The delete of the other drive's row, answered after the drive shown
+  // went away: nothing is deleted.
+  window().currentDriveIndex = bridge().FindSymbol(otherSymbol);
+  window().ShowPage(PAGE_FP_MANAGE);
+  ASSERT_EQ(RowNames(), std::vector<std::string>{"other's finger"});
+  ui().OnNextModal([&](Driver& d) {
+    ASSERT_EQ(sim().Run({"detach", std::to_string(shown)}).exit_code, 0);
+    platform::PostMessage(window().GetHWND(), platform::WM_DEVICECHANGE,
+                          platform::DBT_DEVICEREMOVECOMPLETE, 0);
+    d.RunPending();
+    d.Click(u"btn_pop_ok");
+  });
+  ui().OnNextModal(Confirm);  // the last finger: asked once more
+  ClickRow(0, u"delete");
+  EXPECT_EQ(SensorIds(other), std::vector<int>{1});
+  EXPECT_EQ(GetFingerList(otherSymbol).size(), 1u);
 }
 
 TEST_F(FingerprintPagesTest, TenFingerprintsRefuseAnotherEnrolment) {

@@ -169,6 +169,7 @@ TEST_F(FpWorkersTest, AFailedEnrolCommandEndsTheEnrolment) {
 TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
   bridge.enrolUserId = 6;
   bridge.enrolData.reset(new unsigned char[32]);
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "left thumb");
   EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, 0}}));
   auto list = GetFingerList(bridge, 0);
@@ -181,6 +182,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
 
   bridge.enrolUserId = 7;
   fake.failCustomWrites = 1;
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "right thumb");
   EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -2}}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
@@ -189,6 +191,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
 
   // An ID the table cannot hold (above 127) is refused and undone as well.
   bridge.enrolUserId = 200;
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "little finger");
   EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -1}}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 2);
@@ -197,6 +200,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
 
   // Without a finished enrolment there is nothing on the sensor to undo.
   bridge.enrolUserId = 0;
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "no finger");
   EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -1}}));
   EXPECT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 2);
@@ -214,6 +218,7 @@ TEST_F(FpWorkersTest, LaunchersWithoutAThreadPostTheFailure) {
   bridge.enrolUserId = 6;
   bridge.enrolData.reset(new unsigned char[32]);
   platform::FailNextThreadStarts(1);
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   StartSaveWorker(bridge, "left thumb");
   EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, FP_SAVE_NOT_WRITTEN}}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);

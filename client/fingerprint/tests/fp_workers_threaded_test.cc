@@ -148,6 +148,7 @@ TEST_F(FpWorkersThreadedTest, ASaveLeavesANewerEnrolmentAlone) {
   sensor.fingerOn = {true, false, true, false, true, false, true, false, true};
   sensor.onProbesExhausted = [&] { bridge.fpRunning = 0; };
 
+  bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   StartSaveWorker(bridge, "first finger");
   saveStarted = true;
   ASSERT_TRUE(Eventually([&] { return saveErasing.load(); }));

@@ -151,6 +151,22 @@ TEST_F(PasswordPagesTest, ASetPasswordLocksTheDriveWhichThenOpensOnlyWithItAndSh
   ExpectTheUnlockPageKnows(id, u"n3w-pass", "the usual");
 }
 
+// The recheck after setting a password finds the unlock page shown already;
+// what the user has begun to type there stays.
+TEST_F(PasswordPagesTest, TheRecheckAfterSettingAPasswordKeepsWhatIsTypedOnTheUnlockPage) {
+  const int id = OpenDrive(false);
+  ASSERT_TRUE(ui().Click(u"Btn_manage_setPwd"));
+  TypeInto(u"add_first_edit", u"n3w-pass");
+  TypeInto(u"add_sec_edit", u"n3w-pass");
+  ASSERT_TRUE(ui().Click(u"add_confirm_btn"));
+  ASSERT_TRUE(RunUntil([&] { return ui().Find(u"add_confirm_btn")->IsEnabled(); }));
+  ReplugLocked(id);
+  TypeInto(u"login_edit", u"n3w");
+  ui().Advance(std::chrono::milliseconds(5000));  // the recheck's timer
+  EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  EXPECT_EQ(ui().Text(u"login_edit"), ui::CDuiString(u"n3w"));
+}
+
 TEST_F(PasswordPagesTest, AChangedPasswordAndHintAreTheOnesTheUnlockPageKnows) {
   const int id = OpenDrive(true);
   ASSERT_TRUE(ui().Click(u"btn_manager_changePwd_n"));

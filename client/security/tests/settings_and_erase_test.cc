@@ -146,10 +146,67 @@ TEST_F(SettingsAndEraseTest, EachFailingStepOfTheEraseIsSaidAndFreesThePage) {
     EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
     ASSERT_TRUE(WaitForDriveState(id, c.stateAfter));
     EXPECT_EQ(HasFile(sim().Drive(id), "secret.txt"), c.dataKept);
+    // Nothing waits for the drive any more: unplugging it now is no drive.
+    EXPECT_EQ(window().pendingOperation, kPendingNone);
     Fail("clear");
     ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
     Removal();
+    EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
   }
+}
+
+// The drive restarts after the erase in however long it takes; one that is
+// back before the wait's first look was never seen gone from the listing.
+TEST_F(SettingsAndEraseTest, TheEraseFinishesHoweverQuicklyTheDriveComesBack) {
+  Open();
+  for (const int delayMs : {0, 100, 300, 2500}) {
+    SCOPED_TRACE(::testing::Message() << delayMs << " ms");
+    ASSERT_EQ(sim().Run({"reenumerate-delay", std::to_string(delayMs)}).exit_code, 0);
+    const int id = sim().Attach("--password abcd1234 --letter E");
+    PutFile(sim().Drive(id), "secret.txt");
+    Arrival();
+    ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+    ClearTrace();
+    StartErase();
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+    const Json::Value drive = sim().Drive(id);
+    EXPECT_EQ(drive["state"].asInt(), 1);
+    EXPECT_TRUE(drive["formatted"].asBool());
+    EXPECT_FALSE(HasFile(drive, "secret.txt"));
+    ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+    Removal();
+  }
+}
+
+// The erase may wait a minute for the drive, longer than the client stays
+// without one; closing then would free what the worker uses and leave the
+// drive erased and unformatted.
+TEST_F(SettingsAndEraseTest, NoAutoExitWhileTheEraseWaitsForTheDrive) {
+  const int id = sim().Attach("--password abcd1234 --letter E");
+  ASSERT_EQ(sim().Run("reenumerate-delay 600000").exit_code, 0);
+  Open();
+  StartErase();
+  ASSERT_TRUE(RunUntil([&] { return !sim().Drive(id)["present"].asBool(); }));
+  Removal();
+  ASSERT_EQ(window().shared().noDrive.load(), 1);
+  platform::ManualClock& clock = threadClock();
+  for (int second = 0; second < 40; ++second) {
+    const int begun = clock.SleepsBegun();
+    ASSERT_TRUE(RunUntil([&] { return clock.Sleepers() > 0; }));
+    clock.Advance(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(RunUntil([&] { return clock.SleepsBegun() > begun || !IsOpen(); }));
+  }
+  ui().RunPending();
+  ASSERT_TRUE(IsOpen());
+  EXPECT_TRUE(ui().ModalLog().empty());
+  // The drive comes back: the erase ends as it should.
+  ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+  EXPECT_TRUE(sim().Drive(id)["formatted"].asBool());
+  EXPECT_EQ(window().shared().reenumerationWait.load(), 0);
 }
 
 TEST_F(SettingsAndEraseTest, ADriveThatNeverComesBackEndsTheWaitWithTheFailure) {
@@ -189,6 +246,38 @@ TEST_F(SettingsAndEraseTest, WithTwoDrivesTheFlowsActOnTheOneShownOnly) {
   for (const char* entry :
        {"AP_Login", "AP_EraseSecurityInfo", "AP_DiskPartition", "AP_FormatDisk", "JMChipRstEx"}) {
     EXPECT_EQ(Calls(other, entry), 0) << entry;
+  }
+}
+
+// Another device of the bridge is not ours to eject, and its being busy
+// must not keep our drive attached; ours being busy is said.
+TEST_F(SettingsAndEraseTest, SafeRemovalEjectsOurDriveOnlyWhateverTheOtherDevicesDo) {
+  struct Case {
+    const char* name;
+    bool otherBusy;
+    bool oursBusy;
+    const char* text;
+  } const cases[] = {
+      {"another device busy", true, false, "OtherAlert_RemoveSafely"},
+      {"our drive busy", false, true, "OtherAlert_FailedRemoveInUse"},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int other = sim().Attach("--product \"Other Disk\" --letter F --no-sensor");
+    const int ours = sim().Attach("--letter E");
+    const int busy = c.otherBusy ? other : ours;
+    ASSERT_EQ(sim().Run({"in-use", std::to_string(busy), "on"}).exit_code, 0);
+    Arrival();
+    ClearTrace();
+    ui().OnNextModal(ConfirmPopup);
+    ASSERT_TRUE(ui().Click(u"safeRemove"));
+    EXPECT_EQ(Popups(), std::vector<std::string>{Key(c.text)});
+    EXPECT_EQ(Calls(other, "JMSafeRemoveEx"), 0);
+    EXPECT_TRUE(sim().Drive(other)["attached"].asBool());
+    EXPECT_EQ(sim().Drive(ours)["attached"].asBool(), c.oursBusy);
+    ASSERT_EQ(sim().Run("detach").exit_code, 0);
+    Removal();
   }
 }
 

@@ -133,6 +133,43 @@ TEST_F(MainWindowTest, WithTwoDrivesTheRemovalOfOneKeepsTheOtherUnlessAnUnlockSe
   EXPECT_EQ(window().shared().noDrive.load(), 0);
 }
 
+// Another device of the bridge listed before our drive: its leaving and
+// coming back move our drive between slots, and the page must stay the one
+// of our drive's state (where the password and erase actions go).
+TEST_F(MainWindowTest, AnotherDeviceComingAndGoingLeavesOurDriveShown) {
+  const int other = sim().Attach("--product OTHER --letter F --no-sensor");
+  sim().Attach("--password abcd1234 --letter E");
+  Open();
+  ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  ASSERT_EQ(window().currentDriveIndex, 1);
+
+  ASSERT_EQ(sim().Run({"detach", std::to_string(other)}).exit_code, 0);
+  Removal();
+  EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  EXPECT_EQ(window().currentDriveIndex, 0);
+
+  ASSERT_EQ(sim().Run({"attach", std::to_string(other)}).exit_code, 0);
+  Arrival();
+  EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  EXPECT_EQ(window().currentDriveIndex, 1);
+  EXPECT_EQ(bridge().GetDriveSecurityState(window().currentDriveIndex), kSecurityLocked);
+}
+
+// A USB stick of another product is no drive of ours: the client still
+// counts the time without one.
+TEST_F(MainWindowTest, OnlyOurDrivesArrivingEndTheTimeWithoutADrive) {
+  Open();
+  ASSERT_EQ(window().shared().noDrive.load(), 1);
+  sim().Attach("--product OTHER --letter F --no-sensor");
+  Arrival();
+  EXPECT_EQ(window().shared().noDrive.load(), 1);
+  EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
+  sim().Attach("--letter E");
+  Arrival();
+  EXPECT_EQ(window().shared().noDrive.load(), 0);
+  EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+}
+
 TEST_F(MainWindowTest, TheRecheckTimerRefreshesOnlyTheWaitingPages) {
   const int id = sim().Attach("--password abcd1234 --letter E");
   Open();
