@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/containers.h"
+#include "toolkit/edit.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/window.h"
 
@@ -31,7 +32,9 @@ Json::Value DumpControl(ui::CControlUI* control, ui::POINT origin) {
   node["selected"] = control->IsSelectedState();
   node["focused"] = control->IsFocused();
   if (control->IsPasswordText()) {
-    node["textLength"] = control->GetText().GetLength();
+    // The length only, and without a copy of the text to wipe afterwards.
+    auto* edit = static_cast<ui::CEditUI*>(control->GetInterface(u"Edit"));
+    node["textLength"] = edit ? edit->GetTextLength() : 0;
   } else {
     node["text"] = control->GetText().ToUtf8();
   }
