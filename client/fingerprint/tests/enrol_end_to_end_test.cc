@@ -116,5 +116,33 @@ TEST_F(EnrolEndToEndTest, ALockedDriveOpensByFingerOrByPasswordAfterAWrongOne) {
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
 }
 
+// Unplugged in the middle of an enrolment: the enrolment ends with nothing
+// stored, and the drive plugged back is shown as it is.
+TEST_F(EnrolEndToEndTest, UnpluggedDuringAnEnrolmentAndPluggedBack) {
+  const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  ClickOn("Btn_Encrypt");
+  ClickOn("btn_manage_fp");
+  ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
+  ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  ClickOn("btn_AddFP");
+  ClickOn("btn_startAddFP");
+  ASSERT_TRUE(WaitForPage(PAGE_FP_ENROL));
+  Finger("down");
+  ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 3 1"));
+  Finger("up");
+
+  ASSERT_EQ(sim().Run("detach " + std::to_string(id)).exit_code, 0);
+  ASSERT_TRUE(WaitForPage(PAGE_DISCONNECTED));
+  ASSERT_EQ(sim().Run("attach " + std::to_string(id)).exit_code, 0);
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
+  EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
+  ClickOn("login_edit");
+  Type("abcd1234");
+  Key("Return");
+  EXPECT_TRUE(WaitForPage(PAGE_HOME));
+}
+
 }  // namespace
 }  // namespace fingerprint::testing

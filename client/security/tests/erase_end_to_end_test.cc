@@ -102,5 +102,25 @@ TEST_F(EraseEndToEndTest, ADriveThatNeverComesBackIsReportedAndTheClientStaysMea
   EXPECT_TRUE(ClientRuns());
 }
 
+// Unplugged while the erase waits for the drive to restart, and plugged back:
+// the drive that comes back is the one erased, and it is formatted.
+TEST_F(EraseEndToEndTest, UnpluggedWhileTheEraseWaitsAndPluggedBack) {
+  const int id = sim().Attach("--password abcd1234 --letter E");
+  ASSERT_EQ(sim().Run("reenumerate-delay 600000").exit_code, 0);
+  StartClient();
+  ASSERT_TRUE(WaitForControl("login_edit", Visible)) << ReadAll(dump());
+  ASSERT_NO_FATAL_FAILURE(ConfirmErase());
+  ASSERT_TRUE(DriveSim::WaitUntil([&] { return !sim().Drive(id)["present"].asBool(); }));
+  ASSERT_TRUE(WaitForPage(PAGE_WAIT));
+
+  ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+  ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
+  ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
+  ASSERT_TRUE(WaitForTraceCount("message WM_FORMAT_DONE 0 0", 1, seconds(30)))
+      << ReadAll(dir_ + "/trace.txt");
+  EXPECT_TRUE(sim().Drive(id)["formatted"].asBool());
+  EXPECT_TRUE(WaitForPage(PAGE_HOME));
+}
+
 }  // namespace
 }  // namespace security::testing
