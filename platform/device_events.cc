@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
+#include "platform/inotify_events.h"
 #include "platform/message_loop.h"
 
 namespace platform {
@@ -19,8 +21,8 @@ constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ONLYDIR;
 
 // Letter entries are single letters; "E.size" and "E.type" are not.
-bool IsLetterEntry(const char* name) {
-  return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == '\0';
+bool IsLetterEntry(std::string_view name) {
+  return name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
 }
 
 }  // namespace
@@ -72,25 +74,21 @@ void DeviceEventWatcher::Watch() {
     if (fds[1].revents) return;
     const ssize_t n = ::read(inotifyFd_, buffer, sizeof buffer);
     if (n <= 0) continue;
-    for (ssize_t offset = 0; offset < n;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + offset, sizeof event);
-      const char* name = buffer + offset + sizeof(inotify_event);
-      offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if (event.mask & IN_IGNORED) {
+    ForEachInotifyEvent(buffer, n, [&](std::uint32_t mask, std::string_view name) {
+      if (mask & IN_IGNORED) {
         // The folder itself went away (whoever mounts volumes may recreate
         // it): watch the new one.
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         ::inotify_add_watch(inotifyFd_, folder_.c_str(), kWatchMask);
-        continue;
+        return;
       }
-      if (event.len == 0 || !IsLetterEntry(name)) continue;
-      if (event.mask & (IN_CREATE | IN_MOVED_TO))
+      if (!IsLetterEntry(name)) return;
+      if (mask & (IN_CREATE | IN_MOVED_TO))
         PostMessage(target_, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-      else if (event.mask & (IN_DELETE | IN_MOVED_FROM))
+      else if (mask & (IN_DELETE | IN_MOVED_FROM))
         PostMessage(target_, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
-    }
+    });
   }
 }
 

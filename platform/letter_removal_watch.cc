@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstring>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/inotify_events.h"
 
 namespace platform {
 
@@ -28,14 +31,11 @@ bool LetterRemovalWatch::Removed() {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n <= 0) break;
-    for (ssize_t offset = 0; offset < n;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + offset, sizeof event);
-      const char* name = buffer + offset + sizeof(inotify_event);
-      offset += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if (event.len == 0 || name[1] != '\0') continue;  // "E.size", "E.type"
-      if (std::toupper(static_cast<unsigned char>(name[0])) == letter_) removed_ = true;
-    }
+    ForEachInotifyEvent(buffer, n, [&](std::uint32_t, std::string_view name) {
+      // "E", not "E.size" or "E.type".
+      if (name.size() == 1 && std::toupper(static_cast<unsigned char>(name[0])) == letter_)
+        removed_ = true;
+    });
   }
   return removed_;
 }

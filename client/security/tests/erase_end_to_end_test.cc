@@ -46,6 +46,16 @@ class EraseEndToEndTest : public shell::testing::ClientProgramTest {
   }
   bool ClientRuns() { return ::waitpid(client_, nullptr, WNOHANG) == 0; }
 
+  // The client on a locked drive that, once erased, does not come back by
+  // itself; the erase started and the drive gone.
+  void StartAnEraseWhoseDriveStaysAway(int id) {
+    ASSERT_EQ(sim().Run("reenumerate-delay 600000").exit_code, 0);
+    StartClient();
+    ASSERT_TRUE(WaitForControl("login_edit", Visible)) << ReadAll(dump());
+    ASSERT_NO_FATAL_FAILURE(ConfirmErase());
+    ASSERT_TRUE(DriveSim::WaitUntil([&] { return !sim().Drive(id)["present"].asBool(); }));
+  }
+
   // From the unlock page through the forgotten-password and warning pages to
   // a started erase.
   void ConfirmErase() {
@@ -83,11 +93,7 @@ TEST_F(EraseEndToEndTest, TheErasedDriveIsFormattedWhetherItComesBackQuicklyOrSl
 // without one: the wait wins, and its failure is said.
 TEST_F(EraseEndToEndTest, ADriveThatNeverComesBackIsReportedAndTheClientStaysMeanwhile) {
   const int id = sim().Attach("--password abcd1234 --letter E");
-  ASSERT_EQ(sim().Run("reenumerate-delay 600000").exit_code, 0);
-  StartClient();
-  ASSERT_TRUE(WaitForControl("login_edit", Visible)) << ReadAll(dump());
-  ASSERT_NO_FATAL_FAILURE(ConfirmErase());
-  ASSERT_TRUE(DriveSim::WaitUntil([&] { return !sim().Drive(id)["present"].asBool(); }));
+  ASSERT_NO_FATAL_FAILURE(StartAnEraseWhoseDriveStaysAway(id));
 
   // Past the auto-exit's 32 seconds without a drive: the client is still
   // there, with no notice of its end.
@@ -106,11 +112,7 @@ TEST_F(EraseEndToEndTest, ADriveThatNeverComesBackIsReportedAndTheClientStaysMea
 // the drive that comes back is the one erased, and it is formatted.
 TEST_F(EraseEndToEndTest, UnpluggedWhileTheEraseWaitsAndPluggedBack) {
   const int id = sim().Attach("--password abcd1234 --letter E");
-  ASSERT_EQ(sim().Run("reenumerate-delay 600000").exit_code, 0);
-  StartClient();
-  ASSERT_TRUE(WaitForControl("login_edit", Visible)) << ReadAll(dump());
-  ASSERT_NO_FATAL_FAILURE(ConfirmErase());
-  ASSERT_TRUE(DriveSim::WaitUntil([&] { return !sim().Drive(id)["present"].asBool(); }));
+  ASSERT_NO_FATAL_FAILURE(StartAnEraseWhoseDriveStaysAway(id));
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
 
   ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
