@@ -67,7 +67,12 @@ void CMainWnd::OnDeviceArrival() {
   if (ctl.ContactList && rememberedRecordPos < ctl.ContactList->GetCount()) {
     ctl.ContactList->SelectItem(rememberedRecordPos);
   }
-  if (bridgeApi->formatBusy.load() == 0) FollowTheCurrentDrive();
+  if (bridgeApi->formatBusy.load() == 0) {
+    FollowTheCurrentDrive();
+    // The drive's new state is shown: the recheck that waited for it would
+    // only pull the user off the page they have gone on to since.
+    KillTimer(TIMER_STATE_RECHECK);
+  }
   bridgeApi->unlockSettling.store(0);
 }
 

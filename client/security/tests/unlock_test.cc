@@ -69,6 +69,21 @@ TEST_F(UnlockTest, AWrongPasswordShowsTheHintAndTheRightOneOpensTheDrive) {
   }
 }
 
+// The drive came back unlocked and the user went on to another page: the
+// recheck, meant for an unlock that no device event follows, leaves them there.
+TEST_F(UnlockTest, AfterTheArrivalShowedTheUnlockedDriveTheRecheckChangesNoPage) {
+  const int id = OpenLockedDrive();
+  TypeInto(u"login_edit", u"abcd1234");
+  ASSERT_TRUE(ui().Click(u"login_btn"));
+  ASSERT_TRUE(WaitForPage(PAGE_WAIT));
+  ASSERT_TRUE(WaitForDriveState(id, 2));
+  Arrival();
+  ASSERT_EQ(window().CurrentPage(), PAGE_HOME);
+  window().ShowPage(PAGE_REMOVE_PWD);
+  ui().Advance(std::chrono::milliseconds(5000));
+  EXPECT_EQ(window().CurrentPage(), PAGE_REMOVE_PWD);
+}
+
 TEST_F(UnlockTest, TenFailuresShowTheErrorTheEleventhEjectsAndAReplugStartsAgain) {
   const int id = OpenLockedDrive();
   unlockFailures = 0;
