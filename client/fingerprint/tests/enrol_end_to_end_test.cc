@@ -21,9 +21,7 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
   }
   void PassThePasswordCheck() {
     ASSERT_TRUE(WaitForPage(PAGE_CHECK_PWD));
-    ClickOn("Check_edit");
-    Type("abcd1234");
-    Key("Return");
+    TypeAndPressEnter("Check_edit", "abcd1234");
   }
   // From the home page: the list through the password check, one finger
   // enrolled with five touches, back on the list.
@@ -104,14 +102,10 @@ TEST_F(EnrolEndToEndTest, ALockedDriveOpensByFingerOrByPasswordAfterAWrongOne) {
   // By password, after a wrong one.
   ASSERT_NO_FATAL_FAILURE(Relock(id));
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_FP));
-  ClickOn("FP_login_edit");
-  Type("wrong-pw");
-  Key("Return");
+  TypeAndPressEnter("FP_login_edit", "wrong-pw");
   ASSERT_TRUE(WaitForText("login_FP_tip1", "Incorrect password"));
   EXPECT_EQ(ShownPage(), PAGE_UNLOCK_FP);
-  ClickOn("FP_login_edit");
-  Type("abcd1234");
-  Key("Return");
+  TypeAndPressEnter("FP_login_edit", "abcd1234");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
 }
@@ -138,9 +132,7 @@ TEST_F(EnrolEndToEndTest, UnpluggedDuringAnEnrolmentAndPluggedBack) {
   ASSERT_EQ(sim().Run("attach " + std::to_string(id)).exit_code, 0);
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
-  ClickOn("login_edit");
-  Type("abcd1234");
-  Key("Return");
+  TypeAndPressEnter("login_edit", "abcd1234");
   EXPECT_TRUE(WaitForPage(PAGE_HOME));
 }
 

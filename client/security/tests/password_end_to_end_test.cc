@@ -47,8 +47,7 @@ TEST_F(PasswordEndToEndTest, SetUnlockChangeAndRemoveThePasswordFromTheWindow) {
   EXPECT_EQ(sim().Drive(id)["hint"].asString(), "the usual");
   EXPECT_TRUE(DriveIs(id, 3));
 
-  TypeInto("login_edit", "n3w-pass");
-  Key("Return");
+  TypeAndPressEnter("login_edit", "n3w-pass");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_TRUE(DriveIs(id, 2));
 
@@ -73,8 +72,7 @@ TEST_F(PasswordEndToEndTest, SetUnlockChangeAndRemoveThePasswordFromTheWindow) {
   ClickOn("delete_confirm_btn");
   ASSERT_TRUE(WaitForText("delete_erro_tip", "Incorrect password"));
   EXPECT_TRUE(sim().Drive(id)["password_set"].asBool());
-  TypeInto("delete_edit", "second-1");
-  Key("Return");
+  TypeAndPressEnter("delete_edit", "second-1");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_TRUE(DriveIs(id, 1));
   EXPECT_FALSE(sim().Drive(id)["password_set"].asBool());
@@ -114,9 +112,7 @@ TEST_F(PasswordEndToEndTest, UnpluggedAndPluggedBackWhileTheWindowWaitsForTheDri
   // On the wait page, while the unlocked drive re-enumerates: plugged back,
   // it is locked again and the window asks for the password again.
   ASSERT_EQ(sim().Run("reenumerate-delay 4000").exit_code, 0);
-  ClickOn("login_edit");
-  Type("abcd1234");
-  Key("Return");
+  TypeAndPressEnter("login_edit", "abcd1234");
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
   ASSERT_EQ(sim().Run("detach " + drive).exit_code, 0);
   ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
@@ -125,9 +121,7 @@ TEST_F(PasswordEndToEndTest, UnpluggedAndPluggedBackWhileTheWindowWaitsForTheDri
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
 
   // And it still opens.
-  ClickOn("login_edit");
-  Type("abcd1234");
-  Key("Return");
+  TypeAndPressEnter("login_edit", "abcd1234");
   EXPECT_TRUE(WaitForPage(PAGE_HOME));
 }
 

@@ -34,9 +34,7 @@ class UnlockEndToEndTest : public shell::testing::ClientProgramTest {
   int Logins(int id) { return sim().Drive(id)["calls"]["AP_Login"].asInt(); }
 
   void TypePasswordAndPressEnter(const std::string& password) {
-    ClickOn("login_edit");
-    Type(password);
-    Key("Return");
+    TypeAndPressEnter("login_edit", password);
   }
 };
 

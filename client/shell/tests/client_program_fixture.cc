@@ -240,6 +240,12 @@ void ClientProgramTest::Type(const std::string& text) {
 
 void ClientProgramTest::Key(const std::string& keys) { XDoTool({"key", keys}); }
 
+void ClientProgramTest::TypeAndPressEnter(const std::string& edit, const std::string& text) {
+  ClickOn(edit);
+  Type(text);
+  Key("Return");
+}
+
 void ClientProgramTest::AnswerPopup(bool confirm) {
   ASSERT_TRUE(DriveSim::WaitUntil([&] {
     const std::optional<Json::Value> tree = ReadDump(dump());

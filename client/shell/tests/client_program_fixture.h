@@ -59,6 +59,8 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   void ClickOn(const std::string& name);
   void Type(const std::string& text);
   void Key(const std::string& keys);
+  // Clicks into the edit, types and presses Enter (a password, say).
+  void TypeAndPressEnter(const std::string& edit, const std::string& text);
   // Confirms (or cancels) the pop-up on top.
   void AnswerPopup(bool confirm);
   void XDoTool(std::vector<std::string> args);

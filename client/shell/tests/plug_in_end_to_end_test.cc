@@ -25,9 +25,7 @@ TEST_F(PlugInEndToEndTest, PluggingInALockedDriveBringsUpTheUnlockPage) {
   const int id = sim().Attach("--password abcd1234 --letter E");
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD)) << ReadAll(dir_ + "/service.log");
   EXPECT_GT(LockHolder(), 0);
-  ClickOn("login_edit");
-  Type("abcd1234");
-  Key("Return");
+  TypeAndPressEnter("login_edit", "abcd1234");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
 
