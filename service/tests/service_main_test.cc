@@ -61,7 +61,8 @@ class ServiceMainTest : public drivesim::testing::DriveSimTest {
 TEST_F(ServiceMainTest, RunsTheWatcherUntilStoppedAndReportsEachStep) {
   std::thread main([this] { svc::ServiceMainProc(instance); });
   ASSERT_TRUE(Eventually([&] { return Reported("READY=1"); }));
-  EXPECT_EQ(instance.currentState.load(), svc::kStateRunning);
+  // The state follows the report that the manager took.
+  EXPECT_TRUE(Eventually([&] { return instance.currentState.load() == svc::kStateRunning; }));
 
   // A tick without a drive of the product, then a locked drive: one launch.
   const int other = sim().Attach("--product \"Other Disk\"");
