@@ -38,6 +38,7 @@ class ClosingEndToEndTest : public ClientProgramTest,
   using ClientProgramTest::AnswerPopup;
   using ClientProgramTest::ClickOn;
   using ClientProgramTest::Key;
+  using ClientProgramTest::TypeAndPressEnter;
   using ClientProgramTest::WaitForPage;
   using ClientProgramTest::WaitForPopup;
   drivesim::testing::DriveSim& drives() { return sim(); }
@@ -81,6 +82,20 @@ const ClosingCase kCases[] = {
        ASSERT_EQ(test.drives().Run("in-use 1 on").exit_code, 0);
        test.ClickOn("safeRemove");
        ASSERT_TRUE(test.WaitForPopup("in use"));
+     },
+     -1, Closing::kEndOfSession},
+    {"TooManyFailuresPopUpBySessionEnd", "--password abcd1234",
+     [](ClientProgramTest& t) {
+       auto& test = static_cast<ClosingEndToEndTest&>(t);
+       for (int attempt = 1; attempt <= 11; ++attempt) {
+         test.TypeAndPressEnter("login_edit", "wrong-" + std::to_string(attempt));
+         if (attempt < 11) {
+           ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil([&] {
+             return test.drives().Drive(1)["calls"]["AP_Login"].asInt() == attempt;
+           }));
+         }
+       }
+       ASSERT_TRUE(test.WaitForPopup("too many times"));
      },
      -1, Closing::kEndOfSession},
     {"ThirdDriveRefusalPopUpBySessionEnd", "",
