@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -19,12 +21,22 @@ namespace {
 
 using platform::test_support::Eventually;
 
-// The blocked and ignored signal sets of a /proc/<pid>/status text.
+// The blocked and ignored signal sets of a /proc/<pid>/status text, without
+// the signals the C library keeps for itself between the standard and the
+// real-time ones: no program can change those (they come as they were
+// inherited, ignored under some process supervisors), and none uses them.
 std::string SignalSets(const std::string& status) {
+  std::uint64_t reserved = 0;
+  for (int signal = 32; signal < SIGRTMIN; ++signal) reserved |= std::uint64_t{1} << (signal - 1);
   std::istringstream lines(status);
   std::string sets;
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) sets += line + "\n";
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("SigBlk:") && !line.starts_with("SigIgn:")) continue;
+    const std::uint64_t bits = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits & ~reserved));
+    sets += line.substr(0, line.find(':') + 1) + "\t" + text + "\n";
+  }
   return sets;
 }
 
