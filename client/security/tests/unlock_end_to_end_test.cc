@@ -50,8 +50,8 @@ TEST_F(UnlockEndToEndTest, AWrongPasswordShowsTheErrorAndTheHintAndTheUserTriesA
 
   // The error and the hint move the edit; the user clicks where it is now.
   TypePasswordAndPressEnter("wrong-again");
-  ASSERT_TRUE(DriveSim::WaitUntil([&] { return Logins(id) == 2; }));
-  ASSERT_TRUE(TraceHas("message WM_LOGIN_FAILED 0 0"));
+  ASSERT_TRUE(WaitForLoginFailures(2));
+  EXPECT_EQ(Logins(id), 2);
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
 
   ClickOn("login_edit");
@@ -78,8 +78,9 @@ TEST_F(UnlockEndToEndTest, TheEleventhWrongPasswordInARowEjectsTheDrive) {
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
   for (int attempt = 1; attempt <= 10; ++attempt) {
     TypePasswordAndPressEnter("wrong-" + std::to_string(attempt));
-    ASSERT_TRUE(DriveSim::WaitUntil([&] { return Logins(id) == attempt; })) << attempt;
+    ASSERT_TRUE(WaitForLoginFailures(attempt)) << attempt;
     ASSERT_TRUE(WaitForText("login_tip1", "Incorrect password")) << attempt;
+    EXPECT_EQ(Logins(id), attempt);
   }
   EXPECT_TRUE(sim().Drive(id)["attached"].asBool());
 

@@ -208,6 +208,10 @@ bool ClientProgramTest::TraceHas(const std::string& line) {
   return DriveSim::WaitUntil([&] { return TraceCount(line) > 0; });
 }
 
+bool ClientProgramTest::WaitForLoginFailures(int count) {
+  return DriveSim::WaitUntil([&] { return TraceCount("message WM_LOGIN_FAILED 0 0") >= count; });
+}
+
 int ClientProgramTest::TraceCount(const std::string& line) {
   std::istringstream in(ReadAll(trace()));
   int count = 0;

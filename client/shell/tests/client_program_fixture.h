@@ -54,6 +54,9 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   // True once the trace holds that whole line.
   bool TraceHas(const std::string& line);
   int TraceCount(const std::string& line);
+  // True once the window has handled that many refused logins of the unlock
+  // page (and so emptied its edit for the next try).
+  bool WaitForLoginFailures(int count);
 
   // Clicks the middle of a control once the window shows it.
   void ClickOn(const std::string& name);

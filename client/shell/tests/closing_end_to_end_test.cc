@@ -39,6 +39,7 @@ class ClosingEndToEndTest : public ClientProgramTest,
   using ClientProgramTest::ClickOn;
   using ClientProgramTest::Key;
   using ClientProgramTest::TypeAndPressEnter;
+  using ClientProgramTest::WaitForLoginFailures;
   using ClientProgramTest::WaitForPage;
   using ClientProgramTest::WaitForPopup;
   drivesim::testing::DriveSim& drives() { return sim(); }
@@ -89,11 +90,8 @@ const ClosingCase kCases[] = {
        auto& test = static_cast<ClosingEndToEndTest&>(t);
        for (int attempt = 1; attempt <= 11; ++attempt) {
          test.TypeAndPressEnter("login_edit", "wrong-" + std::to_string(attempt));
-         if (attempt < 11) {
-           ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil([&] {
-             return test.drives().Drive(1)["calls"]["AP_Login"].asInt() == attempt;
-           }));
-         }
+         // The window has taken the refusal (and emptied the edit) before the next.
+         if (attempt < 11) ASSERT_TRUE(test.WaitForLoginFailures(attempt));
        }
        ASSERT_TRUE(test.WaitForPopup("too many times"));
      },
