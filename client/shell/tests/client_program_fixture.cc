@@ -209,7 +209,15 @@ bool ClientProgramTest::TraceHas(const std::string& line) {
 }
 
 bool ClientProgramTest::WaitForLoginFailures(int count) {
-  return DriveSim::WaitUntil([&] { return TraceCount("message WM_LOGIN_FAILED 0 0") >= count; });
+  // The trace line comes as the reply starts; "Forgot password?" is enabled
+  // again only at its end, so a dump that shows it enabled after the line is
+  // one the refusal has laid out.
+  return DriveSim::WaitUntil([&] {
+    if (TraceCount("message WM_LOGIN_FAILED 0 0") < count) return false;
+    const std::optional<Json::Value> tree = ReadDump(dump());
+    const Json::Value* forgot = tree ? FindControl((*tree)["controls"][0], "lost_passwd_btn") : nullptr;
+    return forgot && (*forgot)["enabled"].asBool();
+  });
 }
 
 int ClientProgramTest::TraceCount(const std::string& line) {

@@ -91,7 +91,9 @@ const ClosingCase kCases[] = {
        for (int attempt = 1; attempt <= 11; ++attempt) {
          test.TypeAndPressEnter("login_edit", "wrong-" + std::to_string(attempt));
          // The window has taken the refusal (and emptied the edit) before the next.
-         if (attempt < 11) ASSERT_TRUE(test.WaitForLoginFailures(attempt));
+         if (attempt < 11) {
+           ASSERT_TRUE(test.WaitForLoginFailures(attempt));
+         }
        }
        ASSERT_TRUE(test.WaitForPopup("too many times"));
      },
