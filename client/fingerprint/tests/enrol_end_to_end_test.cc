@@ -71,7 +71,10 @@ TEST_F(EnrolEndToEndTest, TheUserEnrolsAFingerSeesItsRowRenamesAndDeletesIt) {
 
   // The last finger: asked twice; fingerprint unlock goes off with it.
   ClickOn("delete");
+  ASSERT_TRUE(WaitForPopup("Delete this fingerprint?"));
   AnswerPopup(/*confirm=*/true);
+  // The second question, not the first one going.
+  ASSERT_TRUE(WaitForPopup("This is your last fingerprint."));
   AnswerPopup(/*confirm=*/true);
   ASSERT_TRUE(WaitForPage(PAGE_SECURITY_ON));
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
