@@ -209,15 +209,13 @@ bool ClientProgramTest::TraceHas(const std::string& line) {
 }
 
 bool ClientProgramTest::WaitForLoginFailures(int count) {
-  // The trace line comes as the reply starts; "Forgot password?" is enabled
-  // again only at its end, so a dump that shows it enabled after the line is
-  // one the refusal has laid out.
-  return DriveSim::WaitUntil([&] {
-    if (TraceCount("message WM_LOGIN_FAILED 0 0") < count) return false;
-    const std::optional<Json::Value> tree = ReadDump(dump());
-    const Json::Value* forgot = tree ? FindControl((*tree)["controls"][0], "lost_passwd_btn") : nullptr;
-    return forgot && (*forgot)["enabled"].asBool();
-  });
+  // The trace line comes as the reply starts. The error line under the edit
+  // moves the edit when it first shows; the dump that shows it was written
+  // after the reply, and from then on the layout stays where it is (input
+  // that follows is taken only after the reply anyway).
+  return DriveSim::WaitUntil(
+             [&] { return TraceCount("message WM_LOGIN_FAILED 0 0") >= count; }) &&
+         WaitForVisible("login_tip1");
 }
 
 int ClientProgramTest::TraceCount(const std::string& line) {

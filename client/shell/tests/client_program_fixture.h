@@ -54,8 +54,8 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   // True once the trace holds that whole line.
   bool TraceHas(const std::string& line);
   int TraceCount(const std::string& line);
-  // True once the window has handled that many refused logins of the unlock
-  // page (and so emptied its edit for the next try).
+  // True once the window has taken that many refused logins of the unlock
+  // page and shows its error line (input from now on follows the refusal).
   bool WaitForLoginFailures(int count);
 
   // Clicks the middle of a control once the window shows it.
