@@ -77,9 +77,11 @@ std::string Write(const Json::Value& root) {
   return Json::writeString(writer, root);
 }
 
-bool DumpRequested() {
+// Where the dump goes, or null. Read each time: tests set and clear it
+// within one process.
+const char* DumpPath() {
   const char* path = std::getenv("ORLUSSD_UI_DUMP");
-  return path && *path;
+  return path && *path ? path : nullptr;
 }
 
 thread_local bool t_changed = false;
@@ -97,9 +99,8 @@ std::string DumpTreeJson(ui::CPaintManagerUI& manager, const std::string& window
 }
 
 void WriteTreeDumpIfRequested() {
-  // Read each time: tests set and clear it within one process.
-  const char* path = std::getenv("ORLUSSD_UI_DUMP");
-  if (!path || !*path) return;
+  const char* path = DumpPath();
+  if (!path) return;
   t_changed = false;
   const std::vector<ui::CWindowWnd*> shown = ui::CWindowWnd::ShownWindows();
   if (shown.empty() || !shown.front()->GetPaintManager()) return;
@@ -138,7 +139,7 @@ void WriteTreeDumpIfRequested() {
 }
 
 void NoteTreeChanged() {
-  if (DumpRequested()) t_changed = true;
+  if (DumpPath()) t_changed = true;
 }
 
 void FlushTreeDump() {

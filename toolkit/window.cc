@@ -18,7 +18,11 @@ thread_local std::function<void(CWindowWnd&)> t_modalHook;
 void Unregister(CWindowWnd* window) { std::erase(t_windows, window); }
 
 // True while a window of this thread waits to close: no new modal run starts then.
-bool AnyCloseWaiting();
+bool AnyCloseWaiting() {
+  for (CWindowWnd* w : t_windows)
+    if (w->IsClosePending()) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -247,14 +251,6 @@ LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
 }
 
 void CWindowWnd::OnFinalMessage(HWND /*hwnd*/) {}
-
-namespace {
-bool AnyCloseWaiting() {
-  for (CWindowWnd* w : t_windows)
-    if (w->IsClosePending()) return true;
-  return false;
-}
-}  // namespace
 
 CWindowWnd* CWindowWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
