@@ -22,7 +22,7 @@ fuzz-build: deps
 	  -DORLU_FUZZ=ON -DORLU_SANITIZE=address,undefined -DORLU_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz --target fuzz_targets -j $(JOBS)
 
-# Every test, then a short bounded run of each fuzz target.
+# Every test, then a short run of each fuzz target (fixed seed and run count).
 test: build fuzz-build
 	ctest --test-dir build --output-on-failure --no-tests=error -j $(JOBS)
 	ctest --test-dir build-fuzz --output-on-failure --no-tests=error -j $(JOBS) -L '^fuzz-short$$'
@@ -44,8 +44,7 @@ test-asan: deps
 test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_SANITIZE=thread -DORLU_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L 'threaded|replay'
+	JOBS=$(JOBS) scripts/run-tsan-tests.sh build-tsan
 
 demo: build
 	scripts/demo.sh build
