@@ -25,7 +25,9 @@ Json::Value Malformed(const std::string& why) {
 }  // namespace
 
 RequestServer::RequestServer(World world, std::string state_path, std::string letter_dir)
-    : world_(std::move(world)), state_path_(std::move(state_path)), letters_(std::move(letter_dir)) {}
+    : world_(std::move(world)),
+      state_path_(std::move(state_path)),
+      letters_(std::move(letter_dir)) {}
 
 void RequestServer::Start(std::int64_t now_ms) {
   letters_.WithdrawLeftovers(world_);

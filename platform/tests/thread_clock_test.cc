@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/thread.h"
 #include "platform/tests/eventually.h"
+#include "platform/thread.h"
 
 namespace platform {
 namespace {

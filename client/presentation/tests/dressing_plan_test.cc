@@ -62,9 +62,8 @@ std::optional<LookValue> FinalLook(const DressPlan& plan, std::string_view contr
 // The keys a page reads are checked against the list of keys when it is compiled.
 TEST(DressingPlanTest, EveryPageIsSelectedOnce) {
   for (int page = 0; page < kPageCount; ++page) {
-    const DressPlan plan = BuildPagePlan(page, Mode(0), [](std::string_view) {
-      return std::u16string(u"x");
-    });
+    const DressPlan plan =
+        BuildPagePlan(page, Mode(0), [](std::string_view) { return std::u16string(u"x"); });
 
     int selections = 0;
     for (const DressStep& s : plan) {
@@ -181,10 +180,12 @@ TEST(DressingPlanTest, SharedRowsDressEveryControl) {
 TEST(DressingPlanTest, WaitPageBackgroundReplacesTheWindowBackground) {
   const DressPlan plan = BuildPagePlan(PAGE_WAIT, Mode(1), KeyEcho());
   EXPECT_EQ(FinalLook(plan, "backgrund", Property::kBkColor), LookValue(0xFF33332Bu));
-  EXPECT_EQ(FinalLook(BuildPagePlan(PAGE_WAIT, Mode(0), KeyEcho()), "backgrund", Property::kBkColor),
-            LookValue(0xFFFBFBFBu));
-  EXPECT_EQ(FinalLook(BuildPagePlan(PAGE_WARNING, Mode(1), KeyEcho()), "backgrund", Property::kBkColor),
-            LookValue(0xFF121212u));
+  EXPECT_EQ(
+      FinalLook(BuildPagePlan(PAGE_WAIT, Mode(0), KeyEcho()), "backgrund", Property::kBkColor),
+      LookValue(0xFFFBFBFBu));
+  EXPECT_EQ(
+      FinalLook(BuildPagePlan(PAGE_WARNING, Mode(1), KeyEcho()), "backgrund", Property::kBkColor),
+      LookValue(0xFF121212u));
 }
 
 TEST(DressingPlanTest, VersionPageComposesItsTexts) {

@@ -182,8 +182,8 @@ TEST_F(TextFitTest, PagesFitEveryLanguage) {
         context.newVersionFound = newVersion;
         context.newVersion = "10.10.10";
         dresser.ShowPage(page, context, language);
-        // The security page keeps its fingerprint group hidden, but its texts are dressed too: check the
-        // page with that group in place of the other one as well.
+        // The security page keeps its fingerprint group hidden, but its texts are dressed too:
+        // check the page with that group in place of the other one as well.
         if (page == PAGE_SECURITY_ON) {
           manager.Render();
           CheckTree(manager, tab->GetItemAt(page), language + " page 2");
