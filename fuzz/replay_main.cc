@@ -1,8 +1,11 @@
 // Feeds every file of the folders named on the command line to the fuzz
 // entry once, so the plain builds replay the seeds and every crash input
-// found. A folder that is missing or holds no input fails the run: a renamed
-// folder would otherwise pass having replayed nothing. An input that breaks
-// the reader ends the program through the sanitizers or the entry's own abort.
+// found: replay SEEDS [REGRESSIONS...]. Every folder must be there and the
+// seed folder must hold inputs, so that a renamed folder fails instead of
+// passing having replayed nothing; a folder of regression inputs may be empty
+// (a hidden file such as .gitkeep keeps it in the repository and is no
+// input). An input that breaks the reader ends the program through the
+// sanitizers or the entry's own abort.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +29,11 @@ int main(int argc, char** argv) {
     }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
+      const bool hidden = entry.path().filename().string().starts_with('.');
+      if (entry.is_regular_file() && !hidden) files.push_back(entry.path());
     }
-    if (files.empty()) {
-      std::fprintf(stderr, "no inputs in %s\n", argv[i]);
+    if (i == 1 && files.empty()) {
+      std::fprintf(stderr, "no seeds in %s\n", argv[i]);
       return 1;
     }
     std::sort(files.begin(), files.end());
