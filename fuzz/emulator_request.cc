@@ -1,11 +1,12 @@
 // The daemon's side of the emulator protocol: request lines from whoever
-// connects to its socket (the library, the command line, tests), read and
-// served as the daemon serves them.
+// connects to its socket (the library, the command line, tests), served by
+// the daemon's own request server, saving and undoing included.
 //
 // Input: the bytes a caller sends, one request per line, read from a socket
-// with the daemon's line reader. Each request is decoded and handled on a
-// world of its own input's making (attach commands add drives); every reply
-// must be one JSON line.
+// with the daemon's line reader. A leading '!' (which starts no request) is
+// taken off and leaves the state file unwritable, which sends every change
+// down the undo path. Each input starts from no drives; every reply must be
+// one JSON line.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "emulator/daemon/control_commands.h"
-#include "emulator/daemon/entry_calls.h"
-#include "emulator/daemon/letter_map_writer.h"
-#include "emulator/daemon/world.h"
+#include "emulator/daemon/request_server.h"
 #include "emulator/protocol/json_line.h"
 #include "emulator/protocol/socket_io.h"
 #include "fuzz/fuzz_support.h"
@@ -27,34 +25,16 @@ using fuzz::Check;
 
 namespace {
 
-Json::Value Malformed(const std::string& why) {
-  Json::Value reply;
-  reply["ok"] = false;
-  reply["error"] = "malformed request: " + why;
-  return reply;
-}
-
-// One request as the daemon serves it; jsoncpp throws on a field of the
-// wrong type, which costs the caller its request only.
-Json::Value Serve(drivesim::World& world, drivesim::LetterMapWriter& letters,
-                  const std::string& line, std::int64_t now) {
+// Volume folders stay inside the scratch folder: the daemon would create any
+// folder it is given.
+std::string KeepVolumeInScratch(const std::string& line) {
   const auto request = drivesim::ParseJson(line);
-  if (!request || !request->isObject()) return Malformed("not a JSON object");
+  if (!request || !request->isObject() || !request->isMember("volume")) return line;
   Json::Value copy = *request;
-  // Volume folders stay inside the scratch folder: the daemon would create
-  // any folder it is given.
-  if (copy.isMember("volume")) {
-    copy["volume"] = fuzz::ScratchDir() + "/volume";
-  }
-  try {
-    if (!copy.isMember("cmd")) {
-      drivesim::EntryEffects effects;
-      return drivesim::HandleEntryCall(world, letters, copy, now, &effects);
-    }
-    return drivesim::HandleControlCommand(world, letters, copy, now);
-  } catch (const Json::Exception& e) {
-    return Malformed(e.what());
-  }
+  copy["volume"] = fuzz::ScratchDir() + "/volume";
+  std::string text = drivesim::ToJsonLine(copy);
+  text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -71,6 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 65536) return 0;
+  const bool saves = size == 0 || data[0] != '!';
+  if (!saves) {
+    ++data;
+    --size;
+  }
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) std::abort();
   const int big = 1 << 20;
@@ -78,18 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!drivesim::WriteAll(ends[0], fuzz::AsText(data, size))) std::abort();
   ::shutdown(ends[0], SHUT_WR);
 
-  drivesim::World world;
-  drivesim::LetterMapWriter letters(fuzz::ScratchDir() + "/letters");
+  const std::string& dir = fuzz::ScratchDir();
+  const std::string state = saves ? dir + "/sim/state.json" : dir + "/no-such-folder/state.json";
+  drivesim::RequestServer server(drivesim::World(), state, dir + "/letters");
   std::int64_t now = 1000000;
+  server.Start(now);
   while (const auto line = drivesim::ReadLine(ends[1])) {
-    const Json::Value reply = Serve(world, letters, *line, now);
-    const std::string text = drivesim::ToJsonLine(reply);
-    Check(!text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1);
+    const std::string reply = server.Serve(KeepVolumeInScratch(*line), now);
+    Check(!reply.empty() && reply.back() == '\n' && reply.find('\n') == reply.size() - 1);
+    Check(drivesim::ParseJson(reply).has_value());
     now += 700;
-    world.SettleReturns(now);
-    letters.Sync(world, now);
+    server.Tick(now);
   }
-  letters.WithdrawAll(world);
+  server.Stop();
   ::close(ends[0]);
   ::close(ends[1]);
   return 0;

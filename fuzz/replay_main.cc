@@ -1,7 +1,11 @@
 // Feeds every file of the folders named on the command line to the fuzz
 // entry once, so the plain builds replay the seeds and every crash input
-// found. A missing folder is skipped; an input that breaks the reader ends
-// the program through the sanitizers or the entry's own abort.
+// found: replay SEEDS [REGRESSIONS...]. Every folder must be there and the
+// seed folder must hold inputs, so that a renamed folder fails instead of
+// passing having replayed nothing; a folder of regression inputs may be empty
+// (a hidden file such as .gitkeep keeps it in the repository and is no
+// input). An input that breaks the reader ends the program through the
+// sanitizers or the entry's own abort.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +23,18 @@ int main(int argc, char** argv) {
   int replayed = 0;
   for (int i = 1; i < argc; ++i) {
     std::error_code error;
-    if (!std::filesystem::is_directory(argv[i], error)) continue;
+    if (!std::filesystem::is_directory(argv[i], error)) {
+      std::fprintf(stderr, "no folder %s\n", argv[i]);
+      return 1;
+    }
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
+      const bool hidden = entry.path().filename().string().starts_with('.');
+      if (entry.is_regular_file() && !hidden) files.push_back(entry.path());
+    }
+    if (i == 1 && files.empty()) {
+      std::fprintf(stderr, "no seeds in %s\n", argv[i]);
+      return 1;
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {

@@ -254,6 +254,30 @@ std::u16string GetPrivateProfileString(std::u16string_view section, std::u16stri
                                              Utf16ToUtf8(defaultValue), Utf16ToUtf8(path)));
 }
 
+std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path) {
+  std::vector<std::string> names;
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return names;
+  for (const std::string& line : Parse(std::move(*bytes)).lines) {
+    if (auto name = SectionName(line)) names.emplace_back(*name);
+  }
+  return names;
+}
+
+std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section,
+                                                   const std::string& path) {
+  std::vector<std::string> names;
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return names;
+  const ProfileFile file = Parse(std::move(*bytes));
+  const auto range = FindSection(file, section);
+  if (!range) return names;
+  for (std::size_t i = range->first; i < range->second; ++i) {
+    if (auto entry = ParseKeyLine(file.lines[i])) names.emplace_back(entry->name);
+  }
+  return names;
+}
+
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
   const std::string_view sectionName = Trim(section), keyName = Trim(key);

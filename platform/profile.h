@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,13 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue, const std::string& path);
 std::u16string GetPrivateProfileString(std::u16string_view section, std::u16string_view key,
                                        std::u16string_view defaultValue, std::u16string_view path);
+
+// The section names of a file, and the key names of the first section called
+// `section`, in file order and as spelled there; a name written twice comes
+// twice. Empty for a missing file or section.
+std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path);
+std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section,
+                                                   const std::string& path);
 
 // Sets `key` in `section` to `value`, adding the key, the section or the file
 // as needed and keeping every other line and the file's encoding. The file is

@@ -30,6 +30,7 @@ class CLabelUI : public CControlUI {
   void SetMultiLine(bool on);
   bool IsMultiLine() const { return multiLine_; }
   void SetEndEllipsis(bool on);
+  bool IsEndEllipsis() const { return endEllipsis_; }
   void SetShowHtml(bool on) { showHtml_ = on; }
 
  protected:

@@ -188,10 +188,13 @@ bool PaintContext::DrawImage(RECT control, const ImageDescription& desc, SIZE ro
   return true;
 }
 
-void PaintContext::DrawText(RECT rc, std::u16string_view text, const TextStyle& style) {
-  if (text.empty() || rc.IsEmpty() || (style.color >> 24) == 0) return;
-  std::lock_guard lock(toolkit::TextEngineMutex());
-  PangoLayout* layout = MakeLayout(cr_, manager_, style.font, text);
+namespace {
+
+// `text` laid out in `rc` with `style`: what DrawText draws and MeasureText
+// measures. The caller holds the text engine's lock.
+PangoLayout* LayOutText(cairo_t* cr, const CPaintManagerUI& manager, RECT rc,
+                        std::u16string_view text, const TextStyle& style) {
+  PangoLayout* layout = MakeLayout(cr, manager, style.font, text);
   pango_layout_set_width(layout, rc.Width() * PANGO_SCALE);
   if (style.wrap) {
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -207,6 +210,15 @@ void PaintContext::DrawText(RECT rc, std::u16string_view text, const TextStyle& 
   pango_layout_set_alignment(layout, style.align == TextAlign::kCenter  ? PANGO_ALIGN_CENTER
                                      : style.align == TextAlign::kRight ? PANGO_ALIGN_RIGHT
                                                                         : PANGO_ALIGN_LEFT);
+  return layout;
+}
+
+}  // namespace
+
+void PaintContext::DrawText(RECT rc, std::u16string_view text, const TextStyle& style) {
+  if (text.empty() || rc.IsEmpty() || (style.color >> 24) == 0) return;
+  std::lock_guard lock(toolkit::TextEngineMutex());
+  PangoLayout* layout = LayOutText(cr_, manager_, rc, text, style);
   int width = 0, height = 0;
   pango_layout_get_pixel_size(layout, &width, &height);
   double y = rc.top;
@@ -220,6 +232,18 @@ void PaintContext::DrawText(RECT rc, std::u16string_view text, const TextStyle& 
   pango_cairo_show_layout(cr_, layout);
   cairo_restore(cr_);
   g_object_unref(layout);
+}
+
+PaintContext::TextExtent PaintContext::MeasureText(RECT rc, std::u16string_view text,
+                                                   const TextStyle& style) {
+  if (text.empty()) return {};
+  std::lock_guard lock(toolkit::TextEngineMutex());
+  PangoLayout* layout = LayOutText(cr_, manager_, rc, text, style);
+  TextExtent extent;
+  pango_layout_get_pixel_size(layout, &extent.size.cx, &extent.size.cy);
+  extent.ellipsized = pango_layout_is_ellipsized(layout);
+  g_object_unref(layout);
+  return extent;
 }
 
 int PaintContext::TextWidth(std::u16string_view text, int font) {

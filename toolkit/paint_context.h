@@ -38,6 +38,15 @@ class PaintContext {
   // the file is missing from the skin.
   bool DrawImage(RECT control, const ImageDescription& desc, SIZE round = {});
   void DrawText(RECT rc, std::u16string_view text, const TextStyle& style);
+  // The pixel size `text` takes when DrawText lays it out in `rc` with
+  // `style`, and whether an ellipsis stands for a part that did not fit. A
+  // one-line text wider than `rc` wraps unless it ellipsizes, so it shows as
+  // too high.
+  struct TextExtent {
+    SIZE size;
+    bool ellipsized = false;
+  };
+  TextExtent MeasureText(RECT rc, std::u16string_view text, const TextStyle& style);
   // Pixel width of `text` in `font`, and the x offset of each UTF-16 position.
   int TextWidth(std::u16string_view text, int font);
   int TextXAt(std::u16string_view text, int font, int utf16Index);

@@ -21,7 +21,7 @@ constexpr int kPopOkCancel = 0;
 // takes it the same way.
 constexpr long kOutcomeFailedToo = 3;
 
-void SetPrompt(CMainWnd& window, const char* key) {
+void SetPrompt(CMainWnd& window, presentation::TextKey key) {
   if (ui::CControlUI* prompt = window.manager().FindControl(u"AddFpi_TipText")) {
     prompt->SetText(CMainWnd::Text(key));
   }

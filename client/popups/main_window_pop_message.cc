@@ -16,7 +16,7 @@ int CMainWnd::ShowPopMessage(const ui::CDuiString& text, int mode, const ui::CDu
   return result;
 }
 
-ui::CDuiString CMainWnd::Text(const char* key) {
-  if (key == nullptr) return u"";
+ui::CDuiString CMainWnd::Text(presentation::TextKey key) {
+  if (key.empty()) return u"";
   return presentation::GetLanguageText(key, presentation::LanguageFile());
 }

@@ -48,7 +48,7 @@ void CMainWnd::ShowMoreMenu(ui::POINT clientPoint) {
   about->SetText(Text("More_AboutUs"));
   warranty->SetText(Text("More_Warranty"));
   version->SetText(Text("More_Version"));
-  mode->SetText(Text(m_bDarkMode == 1 ? "More_NormalMode" : "More_DarkMode"));
+  mode->SetText(m_bDarkMode == 1 ? Text("More_NormalMode") : Text("More_DarkMode"));
   version->SetChecked(false);
   if (m_nNewVersion == 1) version->SetChecked(true);
 }

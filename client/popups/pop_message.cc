@@ -6,6 +6,7 @@
 #include "client/presentation/language_choice.h"
 #include "client/presentation/language_text.h"
 #include "client/presentation/layout_files.h"
+#include "client/presentation/text_keys.h"
 #include "platform/message_loop.h"
 
 namespace {
@@ -45,7 +46,7 @@ ui::DWORD DarkTitleColor() {
   return 0xFFFFFFFF;
 }
 
-ui::CDuiString ButtonText(const char* key) {
+ui::CDuiString ButtonText(presentation::TextKey key) {
   return presentation::GetLanguageText(key, presentation::LanguageFile());
 }
 

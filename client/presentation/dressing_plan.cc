@@ -51,7 +51,7 @@ std::u16string RowText(const ControlRow& row, const PageContext& context, const 
       return texts(row.textKey) + u" " + context.clientVersion;
     case TextRule::kVersionStatus:
       if (context.newVersionFound) {
-        return FormatVersionText(texts("Version_FoundNewVersion"),
+        return FormatVersionText(texts(TextKey("Version_FoundNewVersion")),
                                  platform::Utf8ToUtf16(context.newVersion));
       }
       return texts(row.textKey);

@@ -14,7 +14,7 @@
 namespace presentation {
 
 // The texts a dressing reads; every call may read the language file anew.
-using TextLookup = std::function<std::u16string(std::string_view key)>;
+using TextLookup = std::function<std::u16string(TextKey key)>;
 
 // What the window knows that a page's texts depend on.
 struct PageContext {

@@ -397,7 +397,7 @@ std::vector<PageTable> BuildPages() {
                  Image("file = 'btnSave_black_push.png' corner = '20,20,20,20'"))}},
   };
 
-  auto passwordEdit = [](std::string_view name, std::string_view hint) {
+  auto passwordEdit = [](std::string_view name, TextKey hint) {
     return ControlRow{
         .controls = {name}, .styles = {S::kPwdEdit}, .actions = {A::kEmpty}, .hintKey = hint};
   };

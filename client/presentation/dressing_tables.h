@@ -10,9 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "client/presentation/pages.h"
+#include "client/presentation/text_keys.h"
+
 namespace presentation {
 
-inline constexpr int kPageCount = 23;
+inline constexpr int kPageCount = ::kPageCount;
 
 // A property that differs between the normal and the dark mode.
 enum class Property : std::uint8_t {
@@ -100,14 +103,14 @@ enum class DriveCondition : std::uint8_t {
 // One row of a page's table; several controls may share a row.
 struct ControlRow {
   std::vector<std::string_view> controls;
-  std::string_view textKey = {};
+  TextKey textKey = {};
   std::vector<Style> styles = {};
   std::vector<Look> looks = {};
   std::vector<Action> actions = {};
-  std::string_view hintKey = {};  // an edit's placeholder
+  TextKey hintKey = {};  // an edit's placeholder
   // When set, the text and the hint are set only if this key's text is not
   // empty; otherwise the layout's own texts stay.
-  std::string_view onlyIfKeyHasText = {};
+  TextKey onlyIfKeyHasText = {};
   TextRule textRule = TextRule::kKey;
   DriveCondition when = DriveCondition::kAny;
 };

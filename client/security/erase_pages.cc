@@ -18,7 +18,7 @@ void CMainWnd::StartEraseAndFormatFlow() {
 void CMainWnd::SafeRemoval() {
   driveRecords.clear();
   bridgeApi->ListProductDrives(driveRecords);
-  const char* text = "OtherAlert_RemoveSafely";
+  presentation::TextKey text = "OtherAlert_RemoveSafely";
   if (!driveRecords.empty() && bridgeApi->SafeRemoveAll() == 0) {
     text = "OtherAlert_FailedRemoveInUse";
   }

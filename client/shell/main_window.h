@@ -13,40 +13,14 @@
 #include "client/fingerprint/custom_data_block.h"
 #include "client/fingerprint/enrol_progress.h"
 #include "client/presentation/page_dresser.h"
+#include "client/presentation/pages.h"
+#include "client/presentation/text_keys.h"
 #include "common/bridge/drive_record.h"
 #include "platform/clock.h"
 #include "platform/device_events.h"
 #include "toolkit/ui.h"
 
 class BridgeApi;
-
-// Pages of "TabMain", in layout order.
-enum Page : int {
-  PAGE_DISCONNECTED = 0,
-  PAGE_HOME = 1,
-  PAGE_SECURITY_ON = 2,
-  PAGE_FP_MANAGE = 3,
-  PAGE_WARNING = 4,
-  PAGE_UNLOCK_PWD = 5,
-  PAGE_FORGOT = 6,
-  PAGE_CHECK_PWD = 7,
-  PAGE_ABOUT = 8,
-  PAGE_WARRANTY = 9,
-  PAGE_VERSION = 10,
-  PAGE_WAIT = 11,
-  PAGE_MORE_INFO = 12,
-  PAGE_SECURITY_OFF = 13,
-  PAGE_FP_SETUP = 14,
-  PAGE_FP_ENROL = 15,
-  PAGE_FP_FAILED = 16,
-  PAGE_FP_FAQ = 17,
-  PAGE_UNLOCK_FP = 18,
-  PAGE_FP_ADDED = 19,
-  PAGE_SET_PWD = 20,
-  PAGE_CHANGE_PWD = 21,
-  PAGE_REMOVE_PWD = 22,
-};
-inline constexpr int kPageCount = 23;
 
 // Operations that make the drive re-enumerate (pendingOperation).
 inline constexpr int kPendingNone = -1;
@@ -130,7 +104,7 @@ class CMainWnd : public ui::WindowImplBase {
   // --- Pop-up ---
   int ShowPopMessage(const ui::CDuiString& text, int mode, const ui::CDuiString& title = u"");
   // The text of a language key in the chosen language file.
-  static ui::CDuiString Text(const char* key);
+  static ui::CDuiString Text(presentation::TextKey key);
 
   // --- Flows that belong to the security, fingerprint and update subsystems.
   void UnlockWithPassword();

@@ -18,13 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "emulator/daemon/control_commands.h"
-#include "emulator/daemon/entry_calls.h"
-#include "emulator/daemon/letter_map_writer.h"
+#include "emulator/daemon/request_server.h"
 #include "emulator/daemon/state_file.h"
-#include "emulator/daemon/volume_folder.h"
 #include "emulator/protocol/daemon_client.h"
-#include "emulator/protocol/entry_failures.h"
 #include "emulator/protocol/json_line.h"
 #include "emulator/protocol/paths.h"
 #include "emulator/protocol/socket_io.h"
@@ -36,7 +32,6 @@ namespace {
 
 constexpr int kIdleCheckMs = 1000;
 constexpr int kClientTimeoutMs = 2000;
-constexpr std::int64_t kCountSaveIntervalMs = 1000;
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
@@ -98,49 +93,32 @@ bool AnotherDaemonAnswers() {
   return AskDaemon(ping, kPingTimeoutMs).has_value();
 }
 
-Json::Value Malformed(const std::string& why) {
-  Json::Value reply;
-  reply["ok"] = false;
-  reply["error"] = "malformed request: " + why;
-  return reply;
-}
-
+// The socket side of the daemon: accepts one caller at a time and hands its
+// request line to the server.
 class Daemon {
  public:
   Daemon(World world, std::string state_path)
-      : world_(std::move(world)),
-        state_path_(std::move(state_path)),
-        letters_(platform::LetterMapDir()) {}
+      : server_(std::move(world), std::move(state_path), platform::LetterMapDir()) {}
 
   int Run(int listen_fd, const std::string& socket_path, ino_t socket_inode) {
-    letters_.WithdrawLeftovers(world_);
-    Settle();
-    SaveWorld(world_, state_path_);
-    while (!g_stop_signal && !stop_requested_) {
+    server_.Start(NowMs());
+    while (!g_stop_signal && !server_.StopRequested()) {
       pollfd waiting{listen_fd, POLLIN, 0};
       const int ready = ::poll(&waiting, 1, PollTimeoutMs());
       if (ready < 0 && errno != EINTR) break;
       if (ready > 0) ServeOne(listen_fd);
-      if (world_.SettleReturns(NowMs())) Persist();
-      if (counts_unsaved_ && NowMs() - last_save_ms_ >= kCountSaveIntervalMs) Persist();
-      letters_.Sync(world_, NowMs());
+      server_.Tick(NowMs());
       if (!SocketStillOurs(socket_path, socket_inode)) return 0;
     }
-    letters_.WithdrawAll(world_);
-    SaveWorld(world_, state_path_);
+    server_.Stop();
     ::unlink(socket_path.c_str());
     ::unlink(PidPath().c_str());
     return 0;
   }
 
  private:
-  void Settle() {
-    world_.SettleReturns(NowMs());
-    letters_.Sync(world_, NowMs());
-  }
-
   int PollTimeoutMs() const {
-    const std::int64_t next = world_.NextReturnMs();
+    const std::int64_t next = server_.NextReturnMs();
     if (next == 0) return kIdleCheckMs;
     return static_cast<int>(std::clamp<std::int64_t>(next - NowMs(), 0, kIdleCheckMs));
   }
@@ -151,96 +129,10 @@ class Daemon {
     SetSocketTimeouts(client.get(), kClientTimeoutMs);
     const auto line = ReadLine(client.get());
     if (!line) return;
-    const auto request = ParseJson(*line);
-    Json::Value reply;
-    if (!request || !request->isObject()) {
-      reply = Malformed("not a JSON object");
-    } else {
-      // A field of the wrong type makes jsoncpp throw; that must cost the
-      // caller its request, not every process its drives.
-      try {
-        reply = Handle(*request);
-      } catch (const Json::Exception& e) {
-        reply = Malformed(e.what());
-      }
-    }
-    WriteAll(client.get(), ToJsonLine(reply));
+    WriteAll(client.get(), server_.Serve(*line, NowMs()));
   }
 
-  // A change that cannot be saved is undone and reported as a failure: a
-  // daemon killed afterwards would have lost it. Volume folders are emptied
-  // only after the save, so an undone change has not touched them either.
-  Json::Value Handle(const Json::Value& request) {
-    const std::int64_t now = NowMs();
-    if (!request.isMember("cmd")) {
-      World before = world_;
-      EntryEffects effects;
-      Json::Value reply = HandleEntryCall(world_, letters_, request, now, &effects);
-      if (!effects.changed) {
-        counts_unsaved_ = true;
-        return reply;
-      }
-      if (Persist()) {
-        for (const std::string& folder : effects.folders_to_empty) {
-          if (!EmptyFolder(folder)) {
-            std::fprintf(stderr, "drivesim daemon: could not empty all of %s\n", folder.c_str());
-          }
-        }
-        return reply;
-      }
-      Undo(std::move(before));
-      Json::Value failed;
-      failed["ret"] = FailureOf(request["entry"].asString()).value;
-      failed["error"] = UnsavedError();
-      return failed;
-    }
-    const std::string cmd = request["cmd"].asString();
-    if (cmd == "stop") {
-      stop_requested_ = true;
-      Json::Value reply;
-      reply["ok"] = true;
-      return reply;
-    }
-    if (cmd == "ping" || cmd == "status")
-      return HandleControlCommand(world_, letters_, request, now);
-    World before = world_;
-    Json::Value reply = HandleControlCommand(world_, letters_, request, now);
-    if (Persist() || !reply["ok"].asBool()) return reply;
-    Undo(std::move(before));
-    Json::Value failed;
-    failed["ok"] = false;
-    failed["error"] = UnsavedError();
-    return failed;
-  }
-
-  // Saved before the reply goes out, so a daemon killed right after a call
-  // has kept its effect. False when the state file could not be written.
-  bool Persist() {
-    Settle();
-    if (!SaveWorld(world_, state_path_)) return false;
-    counts_unsaved_ = false;
-    last_save_ms_ = NowMs();
-    return true;
-  }
-
-  void Undo(World before) {
-    world_ = std::move(before);
-    Settle();
-  }
-
-  std::string UnsavedError() const {
-    return "cannot save the emulator state to " + state_path_ + "; check that folder";
-  }
-
-  World world_;
-  std::string state_path_;
-  LetterMapWriter letters_;
-  bool stop_requested_ = false;
-  // Calls that only read are counted in memory and saved with the next
-  // change, or within kCountSaveIntervalMs: a state file written per read
-  // would make every listing wait for the disk.
-  bool counts_unsaved_ = false;
-  std::int64_t last_save_ms_ = 0;
+  RequestServer server_;
 };
 
 }  // namespace

@@ -96,6 +96,18 @@ TEST(ProfileTest, ReadsAreLimitedTo511UnitsWithoutSplittingACharacter) {
             std::string(511, 'd'));
 }
 
+TEST(ProfileTest, ListsSectionsAndTheKeysOfTheFirstSectionOfAName) {
+  TempDir dir;
+  const std::string path = dir / "names.ini";
+  WriteFile(path, Utf16LeWithBom(u"; note\r\n[Fields]\r\n A = 1\r\nb=2\r\nno equals\r\n"
+                                 u"a=3\r\n[Other]\r\nc=4\r\n[fields]\r\nd=5\r\n"));
+  EXPECT_EQ(GetPrivateProfileSectionNames(path),
+            (std::vector<std::string>{"Fields", "Other", "fields"}));
+  EXPECT_EQ(GetPrivateProfileKeyNames("FIELDS", path), (std::vector<std::string>{"A", "b", "a"}));
+  EXPECT_TRUE(GetPrivateProfileKeyNames("Absent", path).empty());
+  EXPECT_TRUE(GetPrivateProfileSectionNames(dir / "absent.ini").empty());
+}
+
 TEST(ProfileTest, WideFormsUseUtf16) {
   TempDir dir;
   const std::u16string path = Utf8ToUtf16(dir / "\xE5\xAE\x89.ini");

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/thread.h"
 #include "platform/tests/eventually.h"
+#include "platform/thread.h"
 
 namespace platform {
 namespace {
@@ -15,21 +16,27 @@ using platform::test_support::Eventually;
 TEST(ManualClockTest, SleepersWakeOnlyWhenTheirDeadlinePasses) {
   ManualClock clock;
   const auto start = clock.Now();
+  // The sleeper notes the clock's time when it wakes: a wake at the first
+  // advance would read 999 ms, whether or not the test looked in time.
   std::atomic<bool> woke{false};
+  Clock::TimePoint wokeAt{};
   std::thread sleeper([&] {
     clock.SleepFor(std::chrono::milliseconds(1000));
+    wokeAt = clock.Now();
     woke = true;
   });
   ASSERT_TRUE(Eventually([&] { return clock.Sleepers() == 1; }));
   clock.Advance(std::chrono::milliseconds(999));
-  EXPECT_EQ(clock.Sleepers(), 1);  // the sleeper rechecks and sleeps on
+  // Room for a sleeper that wrongly woke to note the time before the clock
+  // moves on; a sound one sleeps through it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(woke.load());
   clock.Advance(std::chrono::milliseconds(1));
   sleeper.join();
-  EXPECT_TRUE(woke.load());
+  EXPECT_EQ(wokeAt - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(clock.Sleepers(), 0);
-  EXPECT_EQ(clock.Now() - start, std::chrono::milliseconds(1000));
   clock.SleepFor(std::chrono::milliseconds(0));  // returns at once
+  EXPECT_EQ(clock.Now() - start, std::chrono::milliseconds(1000));
 }
 
 TEST(PlatformThreadTest, StartThreadRunsTheBodyDetached) {

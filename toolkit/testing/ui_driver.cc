@@ -1,5 +1,7 @@
 #include "toolkit/testing/ui_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "toolkit/tree_dump.h"
@@ -31,7 +33,13 @@ UiDriver::UiDriver() {
   });
 }
 
-UiDriver::~UiDriver() { ui::CWindowWnd::SetModalHook(nullptr); }
+UiDriver::~UiDriver() {
+  ui::CWindowWnd::SetModalHook(nullptr);
+  if (!modalActions_.empty()) {
+    ADD_FAILURE() << modalActions_.size()
+                  << " scripted pop-up answer(s) never ran: the pop-up they were for never opened";
+  }
+}
 
 void UiDriver::OnNextModal(std::function<void(UiDriver&)> action) {
   modalActions_.push_back(std::move(action));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -58,9 +59,11 @@ class UiDriver {
   // Modal pop-ups block the code that shows them, so their clicks are scripted
   // ahead: each window that starts a modal run takes the next action, run with
   // that window on top (a click there usually closes it). A modal run with no
-  // action left is closed with 0 and counted.
+  // action left is closed with 0 and counted. Actions still scripted when the
+  // driver goes fail the test: the pop-up they were written for never opened.
   void OnNextModal(std::function<void(UiDriver&)> action);
   int UnexpectedModals() const { return unexpectedModals_; }
+  std::size_t ScriptedModalsLeft() const { return modalActions_.size(); }
   // The class names of the windows that ran modally, in order.
   const std::vector<std::string>& ModalLog() const { return modalLog_; }
 

@@ -36,7 +36,7 @@ TEST_F(EmulatedSecurityTest, CheckingAPasswordChangesNothing) {
   EXPECT_TRUE(bridge.ChangePassword("abcd1234", "next5678", 0));
   EXPECT_FALSE(bridge.ChangePassword("abcd1234", "abcd1234", 0));
   EXPECT_TRUE(bridge.ChangePassword("next5678", "next5678", 0));
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityUnlocked);
 }
 
 TEST_F(EmulatedSecurityTest, SetPasswordThenResetLocksTheDrive) {

@@ -52,7 +52,7 @@ TEST_F(EmulatedFingerprintTest, ChannelAgainstTheSensor) {
   EXPECT_FALSE(FpIsFingerPresent(symbol));
   Finger("down");
   EXPECT_TRUE(FpIsFingerPresent(symbol));
-  EXPECT_EQ(FpEraseUser(symbol, 42), 0);  // unknown user: 144, accepted
+  EXPECT_EQ(FpEraseUser(symbol, 42), 0);  // unknown user: FP_SENSOR_ERASE_UNKNOWN, accepted
 
   ASSERT_EQ(sim().Run("fail --damage-frames").exit_code, 0);
   EXPECT_EQ(FingerPrintCommand(symbol, FP_CMD_GET_AVAILABLE_ID, 0, false, nullptr, nullptr),
@@ -85,14 +85,14 @@ TEST_F(EmulatedFingerprintTest, EnrolSaveVerifyAndDelete) {
   RunEnrolWorker(bridge, 0);
   Events enrol = Take(WM_FP_ENROL_EVENT);
   ASSERT_FALSE(enrol.empty());
-  EXPECT_EQ(enrol.back(), (std::pair<int, int>{5, 0}));
-  EXPECT_EQ(std::count(enrol.begin(), enrol.end(), std::pair<int, int>{2, 4}), 1);
+  EXPECT_EQ(enrol.back(), (std::pair<int, int>{FP_ENROL_ENDED, FP_OUTCOME_ENROLLED}));
+  EXPECT_EQ(std::count(enrol.begin(), enrol.end(), std::pair<int, int>{FP_ENROL_TOUCHED, 4}), 1);
   const int enrolled = bridge.enrolUserId;
   ASSERT_GT(enrolled, 0);
 
   clock.onSleep = nullptr;
   RunSaveWorker(bridge, "Daumen");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, 0}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, 0}}));
   auto list = GetFingerList(bridge, 0);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, enrolled);
@@ -104,7 +104,7 @@ TEST_F(EmulatedFingerprintTest, EnrolSaveVerifyAndDelete) {
   Finger("match " + std::to_string(enrolled));
   bridge.fpRunning = 1;
   RunVerifyWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 0}}));
+  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{FP_VERIFY_RESULT, 0}}));
 
   FpUser user{};
   user.id = static_cast<std::int8_t>(enrolled);
@@ -132,7 +132,7 @@ TEST_F(EmulatedFingerprintTest, MatchingFingerUnlocksALockedDrive) {
   };
   bridge.fpRunning = 1;
   RunVerifyWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 0}}));
+  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{FP_VERIFY_RESULT, 0}}));
   EXPECT_TRUE(drivesim::testing::DriveSim::WaitUntil(
       [&] { return bridge.GetDriveSecurityState(0) == kSecurityUnlocked; }));
 }
@@ -144,7 +144,7 @@ TEST_F(EmulatedFingerprintTest, SaveWhoseWriteFailsUndoesTheEnrolment) {
   bridge.enrolUserId = 7;
   bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "thumb");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -2}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, FP_SAVE_NOT_WRITTEN}}));
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
 }
 

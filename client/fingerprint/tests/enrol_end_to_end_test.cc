@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "client/fingerprint/fp_channel.h"
+#include "client/fingerprint/fp_workers.h"
 #include "client/shell/tests/client_program_fixture.h"
 
 namespace fingerprint::testing {
@@ -19,6 +21,10 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
   void Finger(const std::string& action) {
     ASSERT_EQ(sim().Run("finger " + action).exit_code, 0) << action;
   }
+  // The trace line of an enrolment event.
+  static std::string EnrolEvent(int code, int value) {
+    return "message WM_FP_ENROL_EVENT " + std::to_string(code) + " " + std::to_string(value);
+  }
   void PassThePasswordCheck() {
     ASSERT_TRUE(WaitForPage(PAGE_CHECK_PWD));
     TypeAndPressEnter("Check_edit", "abcd1234");
@@ -29,20 +35,22 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
     ClickOn("Btn_Encrypt");
     ClickOn("btn_manage_fp");
     ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
-    ASSERT_TRUE(TraceHas("page 3"));
+    ASSERT_TRUE(TraceHas("page " + std::to_string(PAGE_FP_MANAGE)));
     ClickOn("btn_AddFP");
     ClickOn("btn_startAddFP");
-    ASSERT_TRUE(TraceHas("page 15"));
-    for (int capture = 1; capture <= 5; ++capture) {
+    ASSERT_TRUE(TraceHas("page " + std::to_string(PAGE_FP_ENROL)));
+    for (int capture = 1; capture <= FP_CAPTURES_PER_ENROLMENT; ++capture) {
       Finger("down");
-      const std::string reply = capture < 5 ? "3 " + std::to_string(capture) : "5 0";
-      ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT " + reply)) << capture;
+      const bool last = capture == FP_CAPTURES_PER_ENROLMENT;
+      ASSERT_TRUE(TraceHas(last ? EnrolEvent(FP_ENROL_ENDED, FP_OUTCOME_ENROLLED)
+                                : EnrolEvent(FP_ENROL_LIFT, capture)))
+          << capture;
       Finger("up");
-      if (capture < 5) {
-        ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 1 " + std::to_string(capture)));
+      if (!last) {
+        ASSERT_TRUE(TraceHas(EnrolEvent(FP_ENROL_NO_FINGER, capture)));
       }
     }
-    ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 16 0"));
+    ASSERT_TRUE(TraceHas(EnrolEvent(FP_ENROL_SAVED, 0)));
     ClickOn("btn_AddFpPass_done");
     ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
   }
@@ -100,7 +108,7 @@ TEST_F(EnrolEndToEndTest, ALockedDriveOpensByFingerOrByPasswordAfterAWrongOne) {
   Finger("match 1");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   Finger("up");
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityUnlocked);
 
   // By password, after a wrong one.
   ASSERT_NO_FATAL_FAILURE(Relock(id));
@@ -110,7 +118,7 @@ TEST_F(EnrolEndToEndTest, ALockedDriveOpensByFingerOrByPasswordAfterAWrongOne) {
   EXPECT_EQ(ShownPage(), PAGE_UNLOCK_FP);
   TypeAndPressEnter("FP_login_edit", "abcd1234");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityUnlocked);
 }
 
 // Unplugged in the middle of an enrolment: the enrolment ends with nothing
@@ -127,7 +135,7 @@ TEST_F(EnrolEndToEndTest, UnpluggedDuringAnEnrolmentAndPluggedBack) {
   ClickOn("btn_startAddFP");
   ASSERT_TRUE(WaitForPage(PAGE_FP_ENROL));
   Finger("down");
-  ASSERT_TRUE(TraceHas("message WM_FP_ENROL_EVENT 3 1"));
+  ASSERT_TRUE(TraceHas(EnrolEvent(FP_ENROL_LIFT, 1)));
   Finger("up");
 
   ASSERT_EQ(sim().Run("detach " + std::to_string(id)).exit_code, 0);

@@ -195,7 +195,12 @@ TEST_F(FingerprintPagesTest, FiveGoodTouchesEnrolAndSaveAFingerUnderTheDefaultNa
   for (const auto& e : EnrolEvents()) {
     if (e.first == FP_ENROL_TOUCHED || e.first == FP_ENROL_ENDED) touches.push_back(e);
   }
-  EXPECT_EQ(touches, (Events{{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {5, 0}}));
+  EXPECT_EQ(touches, (Events{{FP_ENROL_TOUCHED, 0},
+                             {FP_ENROL_TOUCHED, 1},
+                             {FP_ENROL_TOUCHED, 2},
+                             {FP_ENROL_TOUCHED, 3},
+                             {FP_ENROL_TOUCHED, 4},
+                             {FP_ENROL_ENDED, FP_OUTCOME_ENROLLED}}));
   EXPECT_EQ(EnrolEvents().back(), std::pair(FP_ENROL_SAVED, 0));
   EXPECT_EQ(ui().Find(u"AddFpi_logo")->GetBkImage(), u"file='fp0.png'");
   EXPECT_EQ(ui().Text(u"FPfail_process"), u"0%");
@@ -619,7 +624,7 @@ TEST_F(FingerprintUnlockTest, AMatchingFingerUnlocksAndAStrangerShowsTheErrorPic
   ASSERT_TRUE(RunUntil([&] { return Picture() == u"FP_login_Pass.png"; }));
   EXPECT_EQ(unlockFailures, 0);
   EXPECT_EQ(window().pendingOperation, kPendingUnlock);
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   Finger("up");
   // The recheck leaves the locked pages.
   ui().Advance(std::chrono::milliseconds(5000));
@@ -641,7 +646,7 @@ TEST_F(FingerprintUnlockTest, APasswordTypedOnTheFingerprintPageStopsTheWatchFir
   ASSERT_TRUE(ui().Click(u"FP_login_btn"));
   EXPECT_EQ(bridge().fpRunning.load(), 0);
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   ui().Advance(std::chrono::milliseconds(5000));
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
 }

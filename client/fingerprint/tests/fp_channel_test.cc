@@ -23,9 +23,11 @@ TEST_F(FpChannelTest, CommandFramesCarryTheirChecksum) {
     std::uint8_t command, parameter;
     std::vector<std::uint8_t> frame;
   } const cases[] = {
-      {0x51, 0x02, {0x6C, 0x63, 0x62, 0x51, 0x02, 0x00, 0x18, 0x00}},
-      {0x10, 0x00, {0x6C, 0x63, 0x62, 0x10, 0x00, 0x00, 0xD5, 0x00}},  // wraps below zero
-      {0x7F, 0xFF, {0x6C, 0x63, 0x62, 0x7F, 0xFF, 0x00, 0x43, 0x00}},  // wraps above 255
+      {FP_CMD_CAPTURE, 0x02, {0x6C, 0x63, 0x62, 0x51, 0x02, 0x00, 0x18, 0x00}},
+      {FP_CMD_FINGER_DETECT,
+       0x00,
+       {0x6C, 0x63, 0x62, 0x10, 0x00, 0x00, 0xD5, 0x00}},                      // wraps below zero
+      {FP_CMD_ENROL, 0xFF, {0x6C, 0x63, 0x62, 0x7F, 0xFF, 0x00, 0x43, 0x00}},  // wraps above 255
   };
   for (const Case& c : cases) {
     sensor.sent.clear();
@@ -56,7 +58,8 @@ TEST_F(FpChannelTest, RepliesAreCheckedInOrder) {
     sensor.answer = [&c](std::uint8_t, std::uint8_t) { return c.reply; };
     std::uint16_t value = 0xBEEF;
     std::uint8_t data[32] = {};
-    int result = FingerPrintCommand(kSymbol, 0x74, 0, true, &value, c.longReply ? data : nullptr);
+    int result = FingerPrintCommand(kSymbol, FP_CMD_GET_AVAILABLE_ID, 0, true, &value,
+                                    c.longReply ? data : nullptr);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(value, c.expected == 0 ? c.reply.value : 0xBEEF);  // untouched on failure
     if (c.longReply) {
@@ -66,8 +69,10 @@ TEST_F(FpChannelTest, RepliesAreCheckedInOrder) {
 }
 
 TEST_F(FpChannelTest, MissingSymbolSendsNothing) {
-  EXPECT_EQ(FingerPrintCommand(nullptr, 0x10, 0, false, nullptr, nullptr), FP_ERR_NO_TARGET);
-  EXPECT_EQ(FingerPrintCommand("", 0x10, 0, false, nullptr, nullptr), FP_ERR_NO_TARGET);
+  EXPECT_EQ(FingerPrintCommand(nullptr, FP_CMD_FINGER_DETECT, 0, false, nullptr, nullptr),
+            FP_ERR_NO_TARGET);
+  EXPECT_EQ(FingerPrintCommand("", FP_CMD_FINGER_DETECT, 0, false, nullptr, nullptr),
+            FP_ERR_NO_TARGET);
   std::uint8_t counter = 0, id = 0;
   EXPECT_EQ(FpEnrollStep(kSymbol, &counter, &id, nullptr), FP_ERR_NO_TARGET);
   EXPECT_TRUE(sensor.sent.empty());
@@ -90,7 +95,8 @@ TEST_F(FpChannelTest, PresenceProbe) {
     SensorReply reply;
     bool present;
   } const cases[] = {
-      {{0}, true}, {{178}, false}, {{0, 0, true}, false}, {{7}, true}, {{0, 0, false, true}, false},
+      {{0}, true}, {{FP_SENSOR_NO_FINGER}, false}, {{0, 0, true}, false},
+      {{7}, true}, {{0, 0, false, true}, false},
   };
   for (const Case& c : cases) {
     sensor.answer = [&c](std::uint8_t, std::uint8_t) { return c.reply; };
@@ -143,7 +149,7 @@ TEST_F(FpChannelTest, EraseAcceptsUnknownUser) {
   struct Case {
     std::uint8_t sensorResult;
     int expected;
-  } const cases[] = {{0, 0}, {144, 0}, {12, 12}};
+  } const cases[] = {{0, 0}, {FP_SENSOR_ERASE_UNKNOWN, 0}, {12, 12}};
   for (const Case& c : cases) {
     sensor.eraseResult = c.sensorResult;
     EXPECT_EQ(FpEraseUser(kSymbol, 5), c.expected);
@@ -158,7 +164,7 @@ void CollectLine(const char* line) { g_lines.emplace_back(line); }
 TEST_F(FpChannelTest, TraceLinesGoToTheSink) {
   bridge::SetDiagnosticSink(&CollectLine);
   g_lines.clear();
-  FingerPrintCommand(kSymbol, 0x51, 2, true, nullptr, nullptr);
+  FingerPrintCommand(kSymbol, FP_CMD_CAPTURE, 2, true, nullptr, nullptr);
   bridge::SetDiagnosticSink(nullptr);
   auto has = [](const std::string& text) {
     for (const auto& line : g_lines) {

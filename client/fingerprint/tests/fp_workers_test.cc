@@ -50,20 +50,20 @@ class FpWorkersTest : public testing::Test {
 TEST_F(FpWorkersTest, FiveGoodTouchesEnrol) {
   sensor.fingerOn = {true, false, true, false, true, false, true, false, true};
   RunEnrolWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{2, 0},
-                                             {3, 1},
-                                             {1, 1},
-                                             {2, 1},
-                                             {3, 2},
-                                             {1, 2},
-                                             {2, 2},
-                                             {3, 3},
-                                             {1, 3},
-                                             {2, 3},
-                                             {3, 4},
-                                             {1, 4},
-                                             {2, 4},
-                                             {5, 0}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_TOUCHED, 0},
+                                             {FP_ENROL_LIFT, 1},
+                                             {FP_ENROL_NO_FINGER, 1},
+                                             {FP_ENROL_TOUCHED, 1},
+                                             {FP_ENROL_LIFT, 2},
+                                             {FP_ENROL_NO_FINGER, 2},
+                                             {FP_ENROL_TOUCHED, 2},
+                                             {FP_ENROL_LIFT, 3},
+                                             {FP_ENROL_NO_FINGER, 3},
+                                             {FP_ENROL_TOUCHED, 3},
+                                             {FP_ENROL_LIFT, 4},
+                                             {FP_ENROL_NO_FINGER, 4},
+                                             {FP_ENROL_TOUCHED, 4},
+                                             {FP_ENROL_ENDED, FP_OUTCOME_ENROLLED}}));
   EXPECT_EQ(bridge.enrolUserId, 3);
   ASSERT_TRUE(bridge.enrolData);
   EXPECT_EQ(bridge.enrolData[0], 0xA7);
@@ -74,13 +74,21 @@ TEST_F(FpWorkersTest, FiveGoodTouchesEnrol) {
 TEST_F(FpWorkersTest, AFingerLeftOnTheSensorIsCapturedOnce) {
   sensor.fingerOn = {true, true, true};
   RunEnrolWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{2, 0}, {3, 1}, {3, 1}, {3, 1}, {1, 1}, {5, 1}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_TOUCHED, 0},
+                                             {FP_ENROL_LIFT, 1},
+                                             {FP_ENROL_LIFT, 1},
+                                             {FP_ENROL_LIFT, 1},
+                                             {FP_ENROL_NO_FINGER, 1},
+                                             {FP_ENROL_ENDED, FP_OUTCOME_STOPPED}}));
   EXPECT_EQ(sensor.CountSent(FP_CMD_CAPTURE), 1);
   EXPECT_FALSE(bridge.enrolData);
   EXPECT_EQ(bridge.enrolUserId, 0);
 }
 
 TEST_F(FpWorkersTest, FailureRunsAndRefusals) {
+  constexpr int kTouched = FP_ENROL_TOUCHED, kRefused = FP_ENROL_CAPTURE_FAILED,
+                kNoFinger = FP_ENROL_NO_FINGER, kLift = FP_ENROL_LIFT,
+                kSimilar = FP_ENROL_TOO_SIMILAR, kEnded = FP_ENROL_ENDED;
   struct Case {
     const char* what;
     std::deque<SensorReply> captures;
@@ -89,18 +97,51 @@ TEST_F(FpWorkersTest, FailureRunsAndRefusals) {
   } const cases[] = {
       {"four failures in a row",
        {{9}, {9}, {9}, {9}},
-       {{2, 0}, {4, 0}, {1, 0}, {2, 0}, {4, 0}, {1, 0}, {2, 0}, {4, 0}, {1, 0}, {2, 0}, {5, 2}},
+       {{kTouched, 0},
+        {kRefused, 0},
+        {kNoFinger, 0},
+        {kTouched, 0},
+        {kRefused, 0},
+        {kNoFinger, 0},
+        {kTouched, 0},
+        {kRefused, 0},
+        {kNoFinger, 0},
+        {kTouched, 0},
+        {kEnded, FP_OUTCOME_FAILED}},
        {200, 200, 200}},
       {"an accepted capture resets the count",
        {{9}, {9}, {9}, {0, 1}, {9}, {9}, {9}},
-       {{2, 0}, {4, 0}, {1, 0}, {2, 0}, {4, 0}, {1, 0}, {2, 0}, {4, 0},
-        {1, 0}, {2, 0}, {3, 1}, {1, 1}, {2, 1}, {4, 1}, {1, 1}, {2, 1},
-        {4, 1}, {1, 1}, {2, 1}, {4, 1}, {1, 1}, {1, 1}, {5, 1}},
+       {{kTouched, 0},
+        {kRefused, 0},
+        {kNoFinger, 0},
+        {kTouched, 0},
+        {kRefused, 0},
+        {kNoFinger, 0},
+        {kTouched, 0},
+        {kRefused, 0},
+        {kNoFinger, 0},
+        {kTouched, 0},
+        {kLift, 1},
+        {kNoFinger, 1},
+        {kTouched, 1},
+        {kRefused, 1},
+        {kNoFinger, 1},
+        {kTouched, 1},
+        {kRefused, 1},
+        {kNoFinger, 1},
+        {kTouched, 1},
+        {kRefused, 1},
+        {kNoFinger, 1},
+        {kNoFinger, 1},
+        {kEnded, FP_OUTCOME_STOPPED}},
        {200, 200, 200, 200, 200, 200, 200, 200}},
       {"similarity and no finger do not count",
-       {{9}, {9}, {0, 600}, {178}, {9}, {0, 1}},
-       {{2, 0}, {4, 0}, {1, 0}, {2, 0}, {4, 0}, {1, 0}, {2, 0}, {7, 0}, {1, 0}, {2, 0},
-        {4, 0}, {1, 0}, {2, 0}, {4, 0}, {1, 0}, {2, 0}, {3, 1}, {1, 1}, {1, 1}, {5, 1}},
+       {{9}, {9}, {0, 600}, {FP_SENSOR_NO_FINGER}, {9}, {0, 1}},
+       {{kTouched, 0},  {kRefused, 0},  {kNoFinger, 0}, {kTouched, 0},
+        {kRefused, 0},  {kNoFinger, 0}, {kTouched, 0},  {kSimilar, 0},
+        {kNoFinger, 0}, {kTouched, 0},  {kRefused, 0},  {kNoFinger, 0},
+        {kTouched, 0},  {kRefused, 0},  {kNoFinger, 0}, {kTouched, 0},
+        {kLift, 1},     {kNoFinger, 1}, {kNoFinger, 1}, {kEnded, FP_OUTCOME_STOPPED}},
        {200, 200, 800, 200, 200, 200, 200, 200}},
   };
   for (const Case& c : cases) {
@@ -131,7 +172,7 @@ TEST_F(FpWorkersTest, StopRequestWinsOverACompletedEnrolment) {
   };
   RunEnrolWorker(bridge, 0);
   Events events = Take(WM_FP_ENROL_EVENT);
-  EXPECT_EQ(events.back(), (std::pair<int, int>{5, 1}));
+  EXPECT_EQ(events.back(), (std::pair<int, int>{FP_ENROL_ENDED, FP_OUTCOME_STOPPED}));
   // No save follows, so the finger just enrolled must not stay on the sensor.
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
   EXPECT_EQ(sensor.sent.back()[3], FP_CMD_ERASE_USER);
@@ -155,7 +196,7 @@ TEST_F(FpWorkersTest, AFailedEnrolCommandEndsTheEnrolment) {
   };
   RunEnrolWorker(bridge, 0);
   Events events = Take(WM_FP_ENROL_EVENT);
-  EXPECT_EQ(events.back(), (std::pair<int, int>{5, 2}));
+  EXPECT_EQ(events.back(), (std::pair<int, int>{FP_ENROL_ENDED, FP_OUTCOME_FAILED}));
   std::vector<int> captures;
   for (const auto& frame : sensor.sent) {
     if (frame[3] == FP_CMD_CAPTURE) captures.push_back(frame[4]);
@@ -171,7 +212,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
   bridge.enrolData.reset(new unsigned char[32]);
   bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "left thumb");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, 0}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, 0}}));
   auto list = GetFingerList(bridge, 0);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, 6);
@@ -184,7 +225,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
   fake.failCustomWrites = 1;
   bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "right thumb");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -2}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, FP_SAVE_NOT_WRITTEN}}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
   EXPECT_EQ(sensor.sent.back()[4], 7);
   EXPECT_EQ(GetFingerList(bridge, 0).size(), 1u);
@@ -193,7 +234,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
   bridge.enrolUserId = 200;
   bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "little finger");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -1}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, -1}}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 2);
   EXPECT_EQ(sensor.sent.back()[4], 200);
   EXPECT_EQ(GetFingerList(bridge, 0).size(), 1u);
@@ -202,7 +243,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
   bridge.enrolUserId = 0;
   bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   RunSaveWorker(bridge, "no finger");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, -1}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, -1}}));
   EXPECT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 2);
 }
 
@@ -211,7 +252,7 @@ TEST_F(FpWorkersTest, SaveStoresTheFingerOrUndoesTheEnrolment) {
 TEST_F(FpWorkersTest, LaunchersWithoutAThreadPostTheFailure) {
   platform::FailNextThreadStarts(1);
   StartEnrolWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{5, 2}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_ENDED, FP_OUTCOME_FAILED}}));
   EXPECT_EQ(bridge.fpRunning.load(), 0);
   EXPECT_TRUE(sensor.sent.empty());
 
@@ -220,7 +261,7 @@ TEST_F(FpWorkersTest, LaunchersWithoutAThreadPostTheFailure) {
   platform::FailNextThreadStarts(1);
   bridge.CopySymbol(0, bridge.enrolSymbol);  // enrolled on the drive in slot 0
   StartSaveWorker(bridge, "left thumb");
-  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{16, FP_SAVE_NOT_WRITTEN}}));
+  EXPECT_EQ(Take(WM_FP_ENROL_EVENT), (Events{{FP_ENROL_SAVED, FP_SAVE_NOT_WRITTEN}}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
   EXPECT_EQ(sensor.sent.back()[4], 6);
   EXPECT_EQ(bridge.enrolUserId, 0);
@@ -248,7 +289,8 @@ TEST_F(FpWorkersTest, VerificationReportsMismatchItsEndAndAMatch) {
   };
   bridge.fpRunning = 1;
   RunVerifyWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 1}, {14, 0}, {8, 0}}));
+  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT),
+            (Events{{FP_VERIFY_RESULT, 1}, {FP_VERIFY_FAILURE_ENDS, 0}, {FP_VERIFY_RESULT, 0}}));
   EXPECT_TRUE(script.empty());
   EXPECT_EQ(bridge.fpRunning.load(), 1);  // left as it was
 }
@@ -263,7 +305,7 @@ TEST_F(FpWorkersTest, VerificationPausesOnEveryPollWithAFingerUnderTest) {
   };
   bridge.fpRunning = 1;
   RunVerifyWorker(bridge, 0);
-  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{8, 0}}));
+  EXPECT_EQ(Take(WM_FP_VERIFY_EVENT), (Events{{FP_VERIFY_RESULT, 0}}));
   EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 200, 200}));
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "client/drive/client_messages.h"
+#include "client/fingerprint/custom_data_block.h"
 #include "client/fingerprint/fp_workers.h"
 #include "client/fingerprint/tests/scripted_sensor.h"
 #include "common/bridge/bridge_api.h"
@@ -106,8 +107,9 @@ TEST_F(FpWorkersThreadedTest, VerificationWaitsForTheEnrolmentAndEndsSilentlyWhe
   ASSERT_TRUE(WaitForEnrolEvent(FP_ENROL_ENDED));
   ASSERT_TRUE(Eventually([&] { return verifyDone.load(); }));
 
-  EXPECT_EQ(Seen(),
-            (std::vector<RecordedMessage>{{WM_FP_ENROL_EVENT, 1, 0}, {WM_FP_ENROL_EVENT, 5, 1}}));
+  EXPECT_EQ(Seen(), (std::vector<RecordedMessage>{
+                        {WM_FP_ENROL_EVENT, FP_ENROL_NO_FINGER, 0},
+                        {WM_FP_ENROL_EVENT, FP_ENROL_ENDED, FP_OUTCOME_STOPPED}}));
   EXPECT_EQ(fake.CountCalls("AP_GetFingerprintStatus_VendorEx"), 0);
   EXPECT_FALSE(bridge.enrolData);
 }
@@ -120,7 +122,9 @@ TEST_F(FpWorkersThreadedTest, ACancelMadeWhileTheEnrolmentWaitsForTheLockWins) {
   bridge.workerMutex.Release();
 
   ASSERT_TRUE(WaitForEnrolEvent(FP_ENROL_ENDED));
-  EXPECT_EQ(Seen(), (std::vector<RecordedMessage>{{WM_FP_ENROL_EVENT, 5, 1}}));
+  EXPECT_EQ(
+      Seen(),
+      (std::vector<RecordedMessage>{{WM_FP_ENROL_EVENT, FP_ENROL_ENDED, FP_OUTCOME_STOPPED}}));
   EXPECT_TRUE(sensor.sent.empty());
   // The next launcher finds the lock free.
   EXPECT_TRUE(Eventually([&] { return LockIsFree(); }));
@@ -159,8 +163,10 @@ TEST_F(FpWorkersThreadedTest, ASaveLeavesANewerEnrolmentAlone) {
   ASSERT_TRUE(WaitForEnrolEvent(FP_ENROL_SAVED));
 
   std::vector<RecordedMessage> seen = Seen();
-  EXPECT_EQ(seen[seen.size() - 2], (RecordedMessage{WM_FP_ENROL_EVENT, 5, 0}));
-  EXPECT_EQ(seen.back(), (RecordedMessage{WM_FP_ENROL_EVENT, 16, -100}));
+  EXPECT_EQ(seen[seen.size() - 2],
+            (RecordedMessage{WM_FP_ENROL_EVENT, FP_ENROL_ENDED, FP_OUTCOME_ENROLLED}));
+  EXPECT_EQ(seen.back(),
+            (RecordedMessage{WM_FP_ENROL_EVENT, FP_ENROL_SAVED, FP_ERR_BLOCK_UNREADABLE}));
   ASSERT_EQ(sensor.CountSent(FP_CMD_ERASE_USER), 1);
   EXPECT_EQ(sensor.sent.back()[3], FP_CMD_ERASE_USER);
   EXPECT_EQ(sensor.sent.back()[4], 3);

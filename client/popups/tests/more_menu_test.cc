@@ -147,8 +147,9 @@ TEST_F(MoreMenuTest, TheModeSwitchRedrawsTheCurrentPage) {
   EXPECT_EQ(window().CurrentPage(), PAGE_VERSION);
   EXPECT_EQ(PagesShown(), std::vector<int>{PAGE_VERSION});
   OpenMenu();
-  EXPECT_EQ(Entry(u"Menu_Test4")->GetText(),
-            CMainWnd::Text(window().m_bDarkMode ? "More_NormalMode" : "More_DarkMode"));
+  EXPECT_EQ(Entry(u"Menu_Test4")->GetText(), window().m_bDarkMode
+                                                 ? CMainWnd::Text("More_NormalMode")
+                                                 : CMainWnd::Text("More_DarkMode"));
   Choose(u"Menu_Test4");
   EXPECT_EQ(window().m_bDarkMode, before);
 }

@@ -85,12 +85,17 @@ class PopMessageTest : public ::testing::Test {
     return *owner_;
   }
 
-  // Shows the pop-up over the owner and runs `inside` while it is up.
+  // Shows the pop-up over the owner and runs `inside` while it is up; a
+  // pop-up that never opens fails the test, as `inside` checked nothing.
   PopResult Show(int mode, bool dark, const ui::CDuiString& title,
                  std::function<void(UiDriver&)> inside) {
     if (owner_ == nullptr) Owner();
+    const std::size_t opened = driver_.ModalLog().size();
     driver_.OnNextModal(std::move(inside));
-    return PopMessage(owner_->GetHWND(), mode, u"The message", dark, title);
+    const PopResult result = PopMessage(owner_->GetHWND(), mode, u"The message", dark, title);
+    EXPECT_EQ(driver_.ModalLog().size(), opened + 1) << "the pop-up never opened";
+    EXPECT_EQ(driver_.ScriptedModalsLeft(), 0u);
+    return result;
   }
 
   UiDriver driver_;

@@ -10,119 +10,6 @@
 namespace presentation {
 namespace {
 
-// Every key a language file defines.
-const std::set<std::string_view> kLanguageKeys = {
-    "AppName_pwd",
-    "Home_Btn_Setting",
-    "Home_CapacityFree",
-    "Home_CapacityUsed",
-    "Home_ProductName_pwd",
-    "Setting_Btn_ChangePwd",
-    "Setting_Btn_Edit",
-    "Setting_Btn_FpUnlock",
-    "Setting_Btn_ManageFp",
-    "Setting_Btn_SecurityMode",
-    "Setting_ClickToEnable",
-    "Setting_Note_Content_Disable",
-    "Setting_Note_Content_Enable_pwd",
-    "Setting_Title_Disable",
-    "Setting_Title_Enable",
-    "Unlock_Alert_ToManyCountContent",
-    "Unlock_Alert_ToManyCountTitle",
-    "Unlock_Btn_ForgetPwd",
-    "Unlock_Btn_Unlock",
-    "Unlock_Err_Hint",
-    "Unlock_FpTitle",
-    "Unlock_PwdTitle",
-    "Unlock_Title",
-    "Pwd_Add_Placeholder_RePwd",
-    "Pwd_Add_Title",
-    "Pwd_Check_Title",
-    "Pwd_Close_Content",
-    "Pwd_Close_Title",
-    "Pwd_Err_NoSame",
-    "Pwd_Err_PwdErr",
-    "Pwd_Err_Rule",
-    "Pwd_Modify_Placeholder_NewPwd",
-    "Pwd_Modify_Placeholder_OldPwd",
-    "Pwd_Modify_Placeholder_ReNewPwd",
-    "Pwd_Modify_Success",
-    "Pwd_Modify_Title",
-    "Pwd_Placeholder_Hint",
-    "Pwd_Placeholder_Pwd",
-    "Forget_Content",
-    "Forget_Note1",
-    "Forget_Note2",
-    "Forget_Note3",
-    "Forget_Title",
-    "Format_Content1",
-    "Format_Content2",
-    "Format_Faild",
-    "Format_Title",
-    "Fp_List_AlertDelete",
-    "Fp_List_AlertDeleteLast",
-    "Fp_List_AlertErrFpCountOverflow",
-    "Fp_List_AlertRenameErr",
-    "Fp_List_AlertSameName",
-    "Fp_List_BtnAddFp",
-    "Fp_List_SubTitle",
-    "Fp_List_Title",
-    "Fp_SetUp_BtnAddMore",
-    "Fp_SetUp_BtnDone",
-    "Fp_SetUp_BtnStart",
-    "Fp_SetUp_CancelAlertContent",
-    "Fp_SetUp_CancelAlertTitle",
-    "Fp_SetUp_Failed",
-    "Fp_SetUp_FailedNote1",
-    "Fp_SetUp_FailedNote2",
-    "Fp_SetUp_FailedNote3",
-    "Fp_SetUp_FailedTitle",
-    "Fp_SetUp_FinishContent1",
-    "Fp_SetUp_FinishContent2",
-    "Fp_SetUp_NoteChangePosition",
-    "Fp_SetUp_NoteDown",
-    "Fp_SetUp_NoteLift",
-    "Fp_SetUp_NoteSensor",
-    "Fp_SetUp_StartNote",
-    "Fp_SetUp_SubTitle",
-    "Fp_SetUp_Title",
-    "Other_DisConnect_Content_pwd",
-    "Other_DisConnect_Title",
-    "Other_Note",
-    "Other_Notice",
-    "OtherAlert_AutoExit",
-    "OtherAlert_FailedRemoveInUse",
-    "OtherAlert_FpDefaultName",
-    "OtherAlert_NoServer",
-    "OtherAlert_NotSupportMultDisk",
-    "OtherAlert_RemoveSafely",
-    "Btn_Cancel",
-    "Btn_Confirm",
-    "Btn_Ok",
-    "Btn_Save",
-    "More_AboutUs",
-    "More_DarkMode",
-    "More_NormalMode",
-    "More_Version",
-    "More_Warranty",
-    "About_Btn_Copy",
-    "About_Btn_Visit",
-    "About_Email",
-    "About_Title",
-    "About_WebSite",
-    "Warranty_Content1",
-    "Warranty_Content2",
-    "Warranty_Content3",
-    "Warranty_Register",
-    "Warranty_Title",
-    "Version_Download",
-    "Version_Download_Err_pwd",
-    "Version_FoundNewVersion",
-    "Version_Number",
-    "Version_ReleaseDate",
-    "Version_UpToDate",
-};
-
 // Every key answers "<key>" except those left out on purpose.
 TextLookup KeyEcho(std::set<std::string_view> missing = {}) {
   return [missing](std::string_view key) -> std::u16string {
@@ -172,14 +59,11 @@ std::optional<LookValue> FinalLook(const DressPlan& plan, std::string_view contr
   return value;
 }
 
-TEST(DressingPlanTest, EveryPageUsesKnownKeysAndIsSelectedOnce) {
+// The keys a page reads are checked against the list of keys when it is compiled.
+TEST(DressingPlanTest, EveryPageIsSelectedOnce) {
   for (int page = 0; page < kPageCount; ++page) {
-    std::set<std::string_view> used;
-    const DressPlan plan = BuildPagePlan(page, Mode(0), [&](std::string_view key) {
-      used.insert(key);
-      return std::u16string(u"x");
-    });
-    for (std::string_view key : used) EXPECT_EQ(kLanguageKeys.count(key), 1u) << key;
+    const DressPlan plan =
+        BuildPagePlan(page, Mode(0), [](std::string_view) { return std::u16string(u"x"); });
 
     int selections = 0;
     for (const DressStep& s : plan) {
@@ -211,19 +95,19 @@ TEST(DressingPlanTest, TextsThenLooksThenResetsAndSelectionPlace) {
     return -1;
   };
   // After the window background, which always comes first.
-  const DressPlan plan = BuildPagePlan(7, Mode(0), KeyEcho());
+  const DressPlan plan = BuildPagePlan(PAGE_CHECK_PWD, Mode(0), KeyEcho());
   EXPECT_TRUE(std::is_sorted(plan.begin() + 1, plan.end(),
                              [&](auto& a, auto& b) { return phase(a.kind) < phase(b.kind); }));
   EXPECT_EQ(plan.back().kind, StepKind::kSelectPage);
 
   // The unlock page is selected before it is dressed.
-  const DressPlan unlock = BuildPagePlan(5, Mode(0), KeyEcho());
+  const DressPlan unlock = BuildPagePlan(PAGE_UNLOCK_PWD, Mode(0), KeyEcho());
   EXPECT_EQ(unlock[1].kind, StepKind::kSelectPage);
-  EXPECT_EQ(unlock[1].page, 5);
+  EXPECT_EQ(unlock[1].page, PAGE_UNLOCK_PWD);
 }
 
 TEST(DressingPlanTest, IndexOutsideTheTabOnlySetsBackground) {
-  for (int page : {-1, 23, 100}) {
+  for (int page : {-1, kPageCount, 100}) {
     const DressPlan plan = BuildPagePlan(page, Mode(1), KeyEcho());
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_EQ(plan[0].control, "backgrund");
@@ -232,7 +116,7 @@ TEST(DressingPlanTest, IndexOutsideTheTabOnlySetsBackground) {
 }
 
 TEST(DressingPlanTest, CheckPageInDarkModeIsResetAndRecoloured) {
-  const DressPlan plan = BuildPagePlan(7, Mode(1), KeyEcho());
+  const DressPlan plan = BuildPagePlan(PAGE_CHECK_PWD, Mode(1), KeyEcho());
   EXPECT_TRUE(Has(plan, "Check_edit", Action::kEmpty));
   EXPECT_TRUE(Has(plan, "btn_Checkconfirm", Action::kDisable));
   EXPECT_TRUE(Has(plan, "btn_showCheckpasswd", Action::kUnselect));
@@ -249,8 +133,8 @@ TEST(DressingPlanTest, CheckPageInDarkModeIsResetAndRecoloured) {
 }
 
 TEST(DressingPlanTest, DarkOnlyValuesGoBackToTheLayoutInNormalMode) {
-  const DressPlan dark = BuildPagePlan(1, Mode(1), KeyEcho());
-  const DressPlan normal = BuildPagePlan(1, Mode(0), KeyEcho());
+  const DressPlan dark = BuildPagePlan(PAGE_HOME, Mode(1), KeyEcho());
+  const DressPlan normal = BuildPagePlan(PAGE_HOME, Mode(0), KeyEcho());
   EXPECT_EQ(FinalLook(dark, "Btn_Encrypt", Property::kPushedImage),
             LookValue("file = 'btnSave_black_push.png' corner = '20,20,20,20'"));
   EXPECT_EQ(Find(normal, "Btn_Encrypt", StepKind::kSetLook, Property::kPushedImage), nullptr);
@@ -259,7 +143,7 @@ TEST(DressingPlanTest, DarkOnlyValuesGoBackToTheLayoutInNormalMode) {
 
 TEST(DressingPlanTest, UnlockPageKeepsLayoutTextsWithoutUnlockKey) {
   const TextLookup lacking = KeyEcho({"Unlock_Btn_Unlock", "Unlock_Btn_ForgetPwd"});
-  const DressPlan unlock = BuildPagePlan(5, Mode(0), lacking);
+  const DressPlan unlock = BuildPagePlan(PAGE_UNLOCK_PWD, Mode(0), lacking);
   for (std::string_view control :
        {"login_btn", "Unlock_Tip1", "Unlock_Tip2", "login_edit", "lost_passwd_btn"}) {
     EXPECT_EQ(Find(unlock, control, StepKind::kSetText), nullptr) << control;
@@ -272,18 +156,18 @@ TEST(DressingPlanTest, UnlockPageKeepsLayoutTextsWithoutUnlockKey) {
   EXPECT_TRUE(Has(unlock, "login_tip1", Action::kHide));
 
   // The fingerprint unlock page shows the empty texts instead.
-  const DressPlan fp = BuildPagePlan(18, Mode(0), lacking);
+  const DressPlan fp = BuildPagePlan(PAGE_UNLOCK_FP, Mode(0), lacking);
   EXPECT_EQ(Find(fp, "FP_login_btn", StepKind::kSetText)->text, u"");
   EXPECT_EQ(Find(fp, "FP_lost_passwd_btn", StepKind::kSetText)->text, u"");
 
   // With the key present every text is set.
-  const DressPlan full = BuildPagePlan(5, Mode(0), KeyEcho());
+  const DressPlan full = BuildPagePlan(PAGE_UNLOCK_PWD, Mode(0), KeyEcho());
   EXPECT_EQ(Find(full, "Unlock_Tip1", StepKind::kSetText)->text, u"Unlock_Title");
   EXPECT_EQ(Find(full, "login_edit", StepKind::kSetHint)->text, u"Pwd_Placeholder_Pwd");
 }
 
 TEST(DressingPlanTest, SharedRowsDressEveryControl) {
-  const DressPlan plan = BuildPagePlan(21, Mode(1), KeyEcho());
+  const DressPlan plan = BuildPagePlan(PAGE_CHANGE_PWD, Mode(1), KeyEcho());
   for (std::string_view line : {"modify_line1", "modify_line2", "modify_line3", "modify_line4"})
     EXPECT_EQ(FinalLook(plan, line, Property::kBkColor), LookValue(0xFF7B7B7Bu)) << line;
   for (std::string_view tip : {"oldPwdErro_tip", "noEqual_tip", "erro_tip"})
@@ -294,12 +178,14 @@ TEST(DressingPlanTest, SharedRowsDressEveryControl) {
 }
 
 TEST(DressingPlanTest, WaitPageBackgroundReplacesTheWindowBackground) {
-  const DressPlan plan = BuildPagePlan(11, Mode(1), KeyEcho());
+  const DressPlan plan = BuildPagePlan(PAGE_WAIT, Mode(1), KeyEcho());
   EXPECT_EQ(FinalLook(plan, "backgrund", Property::kBkColor), LookValue(0xFF33332Bu));
-  EXPECT_EQ(FinalLook(BuildPagePlan(11, Mode(0), KeyEcho()), "backgrund", Property::kBkColor),
-            LookValue(0xFFFBFBFBu));
-  EXPECT_EQ(FinalLook(BuildPagePlan(4, Mode(1), KeyEcho()), "backgrund", Property::kBkColor),
-            LookValue(0xFF121212u));
+  EXPECT_EQ(
+      FinalLook(BuildPagePlan(PAGE_WAIT, Mode(0), KeyEcho()), "backgrund", Property::kBkColor),
+      LookValue(0xFFFBFBFBu));
+  EXPECT_EQ(
+      FinalLook(BuildPagePlan(PAGE_WARNING, Mode(1), KeyEcho()), "backgrund", Property::kBkColor),
+      LookValue(0xFF121212u));
 }
 
 TEST(DressingPlanTest, VersionPageComposesItsTexts) {
@@ -311,14 +197,14 @@ TEST(DressingPlanTest, VersionPageComposesItsTexts) {
     if (key == "Version_FoundNewVersion") return u"Version %s is available";
     return u"?";
   };
-  DressPlan plan = BuildPagePlan(10, context, texts);
+  DressPlan plan = BuildPagePlan(PAGE_VERSION, context, texts);
   EXPECT_EQ(Find(plan, "Version", StepKind::kSetText)->text, u"Version 1.1.0");
   EXPECT_EQ(Find(plan, "Release_Date", StepKind::kSetText)->text, u"Released: 2020-10-27");
   EXPECT_EQ(Find(plan, "Version_text", StepKind::kSetText)->text, u"Up to date");
 
   context.newVersionFound = true;
   context.newVersion = "1.2.0";
-  plan = BuildPagePlan(10, context, texts);
+  plan = BuildPagePlan(PAGE_VERSION, context, texts);
   EXPECT_EQ(Find(plan, "Version_text", StepKind::kSetText)->text, u"Version 1.2.0 is available");
 }
 
@@ -383,7 +269,7 @@ TEST(DressingPlanTest, SecurityPageShowsTheFingerprintGroupOnlyForADriveWithASen
     PageContext context = Mode(c.dark);
     context.fingerprintSensor = c.sensor;
     context.fingerprintUnlockOn = c.fingerUnlock;
-    const DressPlan plan = BuildPagePlan(2, context, KeyEcho());
+    const DressPlan plan = BuildPagePlan(PAGE_SECURITY_ON, context, KeyEcho());
     EXPECT_EQ(Has(plan, "manage_showFp", Action::kShow), c.sensor);
     EXPECT_EQ(Has(plan, "manage_showFp", Action::kHide), !c.sensor);
     EXPECT_EQ(Has(plan, "manage_shownFp", Action::kShow), !c.sensor);

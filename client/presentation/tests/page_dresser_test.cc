@@ -18,7 +18,7 @@ namespace {
 // the dressing names are left out on purpose.
 std::string FixtureLayout(bool withCloseButton) {
   std::string pages;
-  for (int i = 0; i < 23; ++i) {
+  for (int i = 0; i < kPageCount; ++i) {
     if (i == 1) {
       pages += R"(<VerticalLayout><Button name="Btn_Encrypt" text="Open" textcolor="#FF123456"
                     normalimage="layout.png" pushedimage="layout_push.png"/></VerticalLayout>)";
@@ -91,9 +91,9 @@ class PageDresserTest : public testing::LanguageFolderTest {
 };
 
 TEST_F(PageDresserTest, CheckPageIsFilledResetAndSelected) {
-  dresser_->ShowPage(7, Mode(1), "Test.ini");
+  dresser_->ShowPage(PAGE_CHECK_PWD, Mode(1), "Test.ini");
 
-  EXPECT_EQ(dresser_->CurrentPage(), 7);
+  EXPECT_EQ(dresser_->CurrentPage(), PAGE_CHECK_PWD);
   EXPECT_EQ(Get<ui::CLabelUI>(u"Check_Tip1").GetText(), u"Enter your password");
   EXPECT_EQ(Get<ui::CLabelUI>(u"Check_Tip1").GetTextColor(), 0xFFFFFFFFu);
   auto& edit = Get<ui::CEditUI>(u"Check_edit");
@@ -115,11 +115,11 @@ TEST_F(PageDresserTest, CheckPageIsFilledResetAndSelected) {
 
 TEST_F(PageDresserTest, NormalModeGivesBackTheLayoutsPushedImage) {
   auto& button = Get<ui::CButtonUI>(u"Btn_Encrypt");
-  dresser_->ShowPage(1, Mode(1), "Test.ini");
+  dresser_->ShowPage(PAGE_HOME, Mode(1), "Test.ini");
   EXPECT_EQ(button.GetPushedImage(), u"file = 'btnSave_black_push.png' corner = '20,20,20,20'");
   EXPECT_EQ(button.GetTextColor(), 0xFFBEBEBEu);
 
-  dresser_->ShowPage(1, Mode(0), "Test.ini");
+  dresser_->ShowPage(PAGE_HOME, Mode(0), "Test.ini");
   EXPECT_EQ(button.GetPushedImage(), u"layout_push.png");
   EXPECT_EQ(button.GetNormalImage(), u"file = 'btn_unlock.png' corner = '20,20,20,20'");
   EXPECT_EQ(button.GetTextColor(), 0xFFFFFFFFu);
@@ -127,8 +127,8 @@ TEST_F(PageDresserTest, NormalModeGivesBackTheLayoutsPushedImage) {
 }
 
 TEST_F(PageDresserTest, UnlockPageKeepsLayoutTextsWhenTheUnlockKeyIsMissing) {
-  dresser_->ShowPage(5, Mode(0), "Test.ini");
-  EXPECT_EQ(dresser_->CurrentPage(), 5);
+  dresser_->ShowPage(PAGE_UNLOCK_PWD, Mode(0), "Test.ini");
+  EXPECT_EQ(dresser_->CurrentPage(), PAGE_UNLOCK_PWD);
   EXPECT_EQ(Get<ui::CLabelUI>(u"Unlock_Tip1").GetText(), u"Layout title");
   EXPECT_EQ(Get<ui::CButtonUI>(u"login_btn").GetText(), u"Layout unlock");
   EXPECT_EQ(Get<ui::CEditUI>(u"login_edit").GetPromptText(), u"Layout hint");
@@ -137,16 +137,16 @@ TEST_F(PageDresserTest, UnlockPageKeepsLayoutTextsWhenTheUnlockKeyIsMissing) {
   EXPECT_FALSE(Get<ui::CLabelUI>(u"login_tip").IsVisible());
 
   std::ofstream(dir_ / "Test.ini", std::ios::app) << "Unlock_Btn_Unlock=Unlock\n";
-  dresser_->ShowPage(5, Mode(0), "Test.ini");
+  dresser_->ShowPage(PAGE_UNLOCK_PWD, Mode(0), "Test.ini");
   EXPECT_EQ(Get<ui::CLabelUI>(u"Unlock_Tip1").GetText(), u"Drive locked");
   EXPECT_EQ(Get<ui::CButtonUI>(u"login_btn").GetText(), u"Unlock");
   EXPECT_EQ(Get<ui::CEditUI>(u"login_edit").GetPromptText(), u"Password");
 }
 
 TEST_F(PageDresserTest, IndexAboveTheTabOnlyRepaintsTheBackground) {
-  dresser_->ShowPage(7, Mode(0), "Test.ini");
-  dresser_->ShowPage(23, Mode(1), "Test.ini");
-  EXPECT_EQ(dresser_->CurrentPage(), 7);
+  dresser_->ShowPage(PAGE_CHECK_PWD, Mode(0), "Test.ini");
+  dresser_->ShowPage(kPageCount, Mode(1), "Test.ini");
+  EXPECT_EQ(dresser_->CurrentPage(), PAGE_CHECK_PWD);
   EXPECT_EQ(Get<ui::CControlUI>(u"backgrund").GetBkColor(), 0xFF121212u);
 }
 

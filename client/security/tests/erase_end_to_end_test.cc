@@ -81,7 +81,7 @@ TEST_F(EraseEndToEndTest, TheErasedDriveIsFormattedWhetherItComesBackQuicklyOrSl
         << ReadAll(dir_ + "/trace.txt");
     EXPECT_EQ(TraceCount("message WM_FORMAT_FAILED 0 0"), 0);
     const Json::Value drive = sim().Drive(id);
-    EXPECT_EQ(drive["state"].asInt(), 1);
+    EXPECT_EQ(drive["state"].asInt(), kSecurityNoPassword);
     EXPECT_TRUE(drive["formatted"].asBool());
     EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
     EXPECT_TRUE(WaitForControl("page_home", Visible)) << ReadAll(dump());

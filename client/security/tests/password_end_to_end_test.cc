@@ -118,7 +118,7 @@ TEST_F(PasswordEndToEndTest, UnpluggedAndPluggedBackWhileTheWindowWaitsForTheDri
   ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
   ASSERT_EQ(sim().Run("attach " + drive).exit_code, 0);
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD)) << ShownPage();
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityLocked);
 
   // And it still opens.
   TypeAndPressEnter("login_edit", "abcd1234");

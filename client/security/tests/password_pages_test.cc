@@ -33,7 +33,7 @@ class PasswordPagesTest : public SecurityFlowTest {
   }
   // The unlock page after the drive came back locked.
   void ReplugLocked(int id) {
-    ASSERT_TRUE(WaitForDriveState(id, 3));
+    ASSERT_TRUE(WaitForDriveState(id, kSecurityLocked));
     Arrival();
     ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
   }
@@ -52,7 +52,7 @@ class PasswordPagesTest : public SecurityFlowTest {
     EXPECT_FALSE(Unlocks(u"abcd1234"));
     EXPECT_EQ(ui().Text(u"login_tip").ToUtf8(), Key("Unlock_Err_Hint") + hint);
     EXPECT_TRUE(Unlocks(newPassword));
-    ASSERT_TRUE(WaitForDriveState(id, 2));
+    ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   }
 };
 
@@ -248,7 +248,7 @@ TEST_F(PasswordPagesTest, RemovingAsksForTheRightPasswordAndBringsTheDriveBackWi
   EXPECT_EQ(window().CurrentPage(), PAGE_WAIT);
   ASSERT_TRUE(RunUntil([&] { return ui().IsEnabled(u"delete_confirm_btn"); }));
   EXPECT_EQ(window().pendingOperation, kPendingPasswordRemoved);
-  ASSERT_TRUE(WaitForDriveState(id, 1));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityNoPassword));
   Arrival();
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
 }
@@ -308,7 +308,7 @@ TEST_F(PasswordPagesTest, ADriveThatRefusesTheChangeIsSaidAndTheSettingsPageCome
   EXPECT_EQ(Popups(), std::vector<std::string>{Key("Pwd_Err_DriveRefused")});
   EXPECT_EQ(window().CurrentPage(), PAGE_SECURITY_OFF);
   EXPECT_TRUE(ui().Find(u"add_confirm_btn")->IsEnabled());
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 1);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityNoPassword);
   EXPECT_EQ(sim().Drive(id)["hint"].asString(), "kept");
   Fail("clear");
 

@@ -141,7 +141,7 @@ TEST_F(PasswordWipeTest, TypedPasswordsLeaveNoCopyInFreedMemory) {
   EXPECT_TRUE(sim().Drive(id)["password_set"].asBool());
 
   // Back locked: a wrong password, then the right one, on the unlock page.
-  ASSERT_TRUE(WaitForDriveState(id, 3));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityLocked));
   Arrival();
   ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
   SearchFor(u"Yb4*Nc7^Df1~");
@@ -152,7 +152,7 @@ TEST_F(PasswordWipeTest, TypedPasswordsLeaveNoCopyInFreedMemory) {
   SearchFor(u"Hk3%Lp9&Tx6?");
   TypeKeys(u"login_edit", u"Hk3%Lp9&Tx6?");
   ui().Key(platform::VK_RETURN);
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   EXPECT_EQ(Found(), 0) << "unlocked";
 }
 

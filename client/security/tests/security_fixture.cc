@@ -1,5 +1,8 @@
 #include "client/security/tests/security_fixture.h"
 
+#include "client/presentation/language_choice.h"
+#include "client/presentation/language_text.h"
+
 namespace security::testing {
 
 void SecurityFlowTest::TypeInto(const char16_t* edit, const char16_t* text) {
@@ -30,7 +33,9 @@ std::vector<std::string> SecurityFlowTest::Popups() const {
   return texts;
 }
 
-std::string SecurityFlowTest::Key(const char* key) { return CMainWnd::Text(key).ToUtf8(); }
+std::string SecurityFlowTest::Key(std::string_view key) {
+  return ui::CDuiString(presentation::GetLanguageText(key, presentation::LanguageFile())).ToUtf8();
+}
 
 void SecurityFlowTest::Fail(const std::string& entryAndOptions) {
   ASSERT_EQ(sim().Run("fail " + entryAndOptions).exit_code, 0) << entryAndOptions;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/shell/tests/main_window_fixture.h"
@@ -22,7 +23,7 @@ class SecurityFlowTest : public shell::testing::MainWindowTest {
   int Calls(int id, const std::string& entry);
   // The texts of the pop-ups shown so far.
   std::vector<std::string> Popups() const;
-  static std::string Key(const char* key);
+  static std::string Key(std::string_view key);
   // `drivesim fail ENTRY [--times N]`.
   void Fail(const std::string& entryAndOptions);
 };

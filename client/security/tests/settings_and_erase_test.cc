@@ -112,7 +112,7 @@ TEST_F(SettingsAndEraseTest, AForgottenPasswordErasesPartitionsAndFormatsTheDriv
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
   EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
   const Json::Value drive = sim().Drive(id);
-  EXPECT_EQ(drive["state"].asInt(), 1);
+  EXPECT_EQ(drive["state"].asInt(), kSecurityNoPassword);
   EXPECT_TRUE(drive["formatted"].asBool());
   EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
   EXPECT_FALSE(HasFile(drive, "secret.txt"));
@@ -172,7 +172,7 @@ TEST_F(SettingsAndEraseTest, TheEraseFinishesHoweverQuicklyTheDriveComesBack) {
     EXPECT_TRUE(Popups().empty());
     EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
     const Json::Value drive = sim().Drive(id);
-    EXPECT_EQ(drive["state"].asInt(), 1);
+    EXPECT_EQ(drive["state"].asInt(), kSecurityNoPassword);
     EXPECT_TRUE(drive["formatted"].asBool());
     EXPECT_FALSE(HasFile(drive, "secret.txt"));
     ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
@@ -238,9 +238,9 @@ TEST_F(SettingsAndEraseTest, WithTwoDrivesTheFlowsActOnTheOneShownOnly) {
   EXPECT_EQ(Calls(shown, "AP_Login"), 1);
   StartErase();
   ASSERT_TRUE(Finished());
-  EXPECT_EQ(sim().Drive(shown)["state"].asInt(), 1);
+  EXPECT_EQ(sim().Drive(shown)["state"].asInt(), kSecurityNoPassword);
   const Json::Value kept = sim().Drive(other);
-  EXPECT_EQ(kept["state"].asInt(), 2);
+  EXPECT_EQ(kept["state"].asInt(), kSecurityUnlocked);
   EXPECT_TRUE(kept["password_set"].asBool());
   EXPECT_TRUE(HasFile(kept, "keep.txt"));
   for (const char* entry :

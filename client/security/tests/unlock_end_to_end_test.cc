@@ -52,14 +52,14 @@ TEST_F(UnlockEndToEndTest, AWrongPasswordShowsTheErrorAndTheHintAndTheUserTriesA
   TypePasswordAndPressEnter("wrong-again");
   ASSERT_TRUE(WaitForLoginFailures(2));
   EXPECT_EQ(Logins(id), 2);
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityLocked);
 
   ClickOn("login_edit");
   Type("abcd1234");
   ClickOn("login_btn");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_EQ(Logins(id), 3);
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityUnlocked);
 }
 
 TEST_F(UnlockEndToEndTest, AfterAWrongPasswordTheForgottenPasswordPageOpens) {
@@ -89,7 +89,7 @@ TEST_F(UnlockEndToEndTest, TheEleventhWrongPasswordInARowEjectsTheDrive) {
   AnswerPopup(/*confirm=*/true);
   ASSERT_TRUE(DriveSim::WaitUntil([&] { return !sim().Drive(id)["attached"].asBool(); }));
   EXPECT_TRUE(WaitForPage(PAGE_DISCONNECTED));
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityLocked);
 }
 
 }  // namespace

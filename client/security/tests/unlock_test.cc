@@ -41,7 +41,7 @@ TEST_F(UnlockTest, AWrongPasswordShowsTheHintAndTheRightOneOpensTheDrive) {
   EXPECT_TRUE(ui().Text(u"login_edit").IsEmpty());
   EXPECT_FALSE(ui().IsEnabled(u"login_btn"));
   EXPECT_EQ(unlockFailures, 1);
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 3);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityLocked);
   // Nothing is pending after a refusal.
   EXPECT_EQ(window().pendingOperation, kPendingNone);
 
@@ -58,7 +58,7 @@ TEST_F(UnlockTest, AWrongPasswordShowsTheHintAndTheRightOneOpensTheDrive) {
 
   // No device event comes here (the window does not watch): the recheck
   // finds the drive unlocked.
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   ui().Advance(std::chrono::milliseconds(5000));
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
   EXPECT_EQ(Calls(id, "AP_Login"), 2);
@@ -76,7 +76,7 @@ TEST_F(UnlockTest, AfterTheArrivalShowedTheUnlockedDriveTheRecheckChangesNoPage)
   TypeInto(u"login_edit", u"abcd1234");
   ASSERT_TRUE(ui().Click(u"login_btn"));
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   Arrival();
   ASSERT_EQ(window().CurrentPage(), PAGE_HOME);
   window().ShowPage(PAGE_REMOVE_PWD);
@@ -113,7 +113,7 @@ TEST_F(UnlockTest, ASuccessStartsTheCountAgain) {
   ui().Key(platform::VK_RETURN);
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
   EXPECT_EQ(unlockFailures, 0);
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
 }
 
 TEST_F(UnlockTest, AnEjectionRefusedWhileTheVolumeIsInUseIsSaidAndThePageStays) {
@@ -164,7 +164,7 @@ TEST_F(UnlockTest, TheFingerprintPagesPasswordHalfLogsInWithItsOwnTag) {
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
   const auto trace = Trace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "message WM_LOGIN_OK 1 0"), trace.end());
-  ASSERT_TRUE(WaitForDriveState(id, 2));
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ namespace {
 
 class DispatchTest : public MainWindowTest {
  protected:
-  // A click as the user makes it where the control shows; a control the page
-  // keeps hidden (a group shown only with a sensor, say) gets the click
-  // notification the toolkit would send.
-  void ClickOn(const char16_t* name) {
-    if (ui().Click(name)) return;
+  // The click notification the toolkit would send, for a control this drive
+  // keeps hidden (a group shown only without a sensor, say). It must be
+  // hidden: a control on screen is clicked for real.
+  void NotifyClickOnHidden(const char16_t* name) {
+    ASSERT_FALSE(ui().Click(name)) << "shown: click it for real";
     ui::CControlUI* control = ui().Find(name);
     ASSERT_NE(control, nullptr) << "no control " << ui::CDuiString(name).ToUtf8();
     ui::TNotifyUI msg;
@@ -37,6 +37,7 @@ TEST_F(DispatchTest, ClickTableRowsShowTheirPages) {
     const char16_t* control;
     int from;  // the page that holds the control
     int to;
+    bool hidden = false;  // kept hidden with this drive
   } const cases[] = {
       {u"manageback_btn", PAGE_SECURITY_OFF, PAGE_HOME},
       {u"add_cancel_btn", PAGE_SET_PWD, PAGE_SECURITY_OFF},
@@ -53,7 +54,7 @@ TEST_F(DispatchTest, ClickTableRowsShowTheirPages) {
       {u"btn_AddFpback", PAGE_FP_SETUP, PAGE_FP_MANAGE},
       {u"btn_AddFpPass_done", PAGE_FP_ADDED, PAGE_FP_MANAGE},
       {u"btn_AddFP", PAGE_FP_MANAGE, PAGE_FP_SETUP},
-      {u"btn_AddFP1", PAGE_FP_MANAGE, PAGE_FP_SETUP},
+      {u"btn_AddFP1", PAGE_FP_MANAGE, PAGE_FP_SETUP, true},  // the layout keeps it hidden
       {u"Btn_FPFail_cencel", PAGE_FP_FAILED, PAGE_FP_SETUP},
       {u"FPfailback_Setting_btn", PAGE_FP_FAILED, PAGE_FP_SETUP},
       {u"FQAback_Setting_btn", PAGE_FP_FAQ, PAGE_FP_FAILED},
@@ -62,7 +63,8 @@ TEST_F(DispatchTest, ClickTableRowsShowTheirPages) {
       {u"btn_manage_fp", PAGE_SECURITY_ON, PAGE_CHECK_PWD},
       {u"Btn_SafeFP_mode", PAGE_SECURITY_ON, PAGE_CHECK_PWD},
       {u"btn_manager_changePwd", PAGE_SECURITY_ON, PAGE_CHANGE_PWD},
-      {u"btn_manager_changePwd_n", PAGE_SECURITY_ON, PAGE_CHANGE_PWD},
+      // The group of a drive without a sensor; this one has a sensor.
+      {u"btn_manager_changePwd_n", PAGE_SECURITY_ON, PAGE_CHANGE_PWD, true},
       // Back to the page of the drive's state (unlocked: home).
       {u"manageback_Setting_btn", PAGE_SECURITY_ON, PAGE_HOME},
       {u"back_Setting_btn", PAGE_VERSION, PAGE_HOME},
@@ -74,7 +76,11 @@ TEST_F(DispatchTest, ClickTableRowsShowTheirPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ui::CDuiString(c.control).ToUtf8());
     window().ShowPage(c.from);
-    ClickOn(c.control);
+    if (c.hidden) {
+      NotifyClickOnHidden(c.control);
+    } else {
+      EXPECT_TRUE(ui().Click(c.control)) << "not on screen";
+    }
     EXPECT_EQ(window().CurrentPage(), c.to);
   }
 }
@@ -84,12 +90,12 @@ TEST_F(DispatchTest, ThePasswordCheckRemembersWhatItLeadsTo) {
   Open();
   bridge().fpRunning.store(1);
   window().ShowPage(PAGE_FORGOT);
-  ClickOn(u"formatting_btn");
+  ASSERT_TRUE(ui().Click(u"formatting_btn"));
   EXPECT_EQ(bridge().fpRunning.load(), 0);  // a fingerprint wait stops before the erase
 
   for (auto [control, action] : {std::pair{u"Btn_SafeFP_mode", 1}, {u"btn_manage_fp", 2}}) {
     window().ShowPage(PAGE_SECURITY_ON);
-    ClickOn(control);
+    ASSERT_TRUE(ui().Click(control));
     EXPECT_EQ(window().checkAction, action);
   }
 }

@@ -41,6 +41,15 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
   if (IsOpen()) CloseWindow();
+  // A pop-up no test scripted was closed with 0 by the driver: the flow took
+  // a turn the test did not expect.
+  if (ui_ && ui_->UnexpectedModals() != 0) {
+    std::string shown;
+    for (const std::string& line : Trace()) {
+      if (line.rfind("popup ", 0) == 0) shown += "\n  " + line;
+    }
+    ADD_FAILURE() << ui_->UnexpectedModals() << " pop-up(s) the test did not expect:" << shown;
+  }
   ui_.reset();
   unsetenv("ORLUSSD_TRACE");
   unsetenv("ORLUSSD_LANGUAGE_DIR");

@@ -1,7 +1,8 @@
 // The real main window on the headless backend against an emulated drive:
 // a private language folder (so the mode file of one test is its own), the
 // trace in a file, a bridge bound to the emulator's library, and a driver
-// that clicks and types by control name.
+// that clicks and types by control name. A pop-up the test did not script an
+// answer for, or an answer left for a pop-up that never opened, fails the test.
 //
 //   TEST_F(MainWindowTest, ShowsTheUnlockPageForALockedDrive) {
 //     sim().Attach("--password abcd1234 --letter E");

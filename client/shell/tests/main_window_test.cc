@@ -286,7 +286,8 @@ TEST_F(MainWindowTest, ClosingSavesTheDisplayMode) {
   EXPECT_EQ(window().m_bDarkMode, 1);
   ClearTrace();
   Removal();
-  EXPECT_EQ(Trace().front(), "message WM_DEVICECHANGE 32772 0");
+  EXPECT_EQ(Trace().front(),
+            "message WM_DEVICECHANGE " + std::to_string(platform::DBT_DEVICEREMOVECOMPLETE) + " 0");
 }
 
 TEST_F(MainWindowTest, AnUnboundLibraryIsReportedAndNeverCalled) {

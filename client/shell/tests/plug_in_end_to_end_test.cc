@@ -27,7 +27,7 @@ TEST_F(PlugInEndToEndTest, PluggingInALockedDriveBringsUpTheUnlockPage) {
   EXPECT_GT(LockHolder(), 0);
   TypeAndPressEnter("login_edit", "abcd1234");
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
-  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityUnlocked);
 
   // Closed by the user, the client stays closed while the drive is open.
   ClickOn("closebtn");

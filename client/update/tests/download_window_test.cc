@@ -19,22 +19,6 @@ namespace fs = std::filesystem;
 using testing::FakeUpdateService;
 using testing::Reply;
 
-// Routes the end of a download to the window as its message table would.
-class FinishedRoute : public ui::IMessageFilterUI {
- public:
-  explicit FinishedRoute(CMainWnd& window) : window_(window) {}
-  ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam,
-                             bool& handled) override {
-    if (msg != WM_DOWNLOAD_FINISHED) return 0;
-    OnInstallerDownloadFinished(window_, wParam, lParam);
-    handled = true;
-    return 0;
-  }
-
- private:
-  CMainWnd& window_;
-};
-
 class DownloadWindowTest : public shell::testing::MainWindowTest {
  protected:
   void SetUp() override {
@@ -52,15 +36,12 @@ class DownloadWindowTest : public shell::testing::MainWindowTest {
     });
   }
   void TearDown() override {
-    if (route_ && IsOpen()) window().manager().RemoveMessageFilter(route_.get());
     MainWindowTest::TearDown();
     SetFolderPicker(nullptr);
     unsetenv("ORLUSSD_CONFIG");
   }
-  void OpenWithRoute() {
+  void OpenOnTheVersionPage() {
     Open();
-    route_ = std::make_unique<FinishedRoute>(window());
-    window().manager().AddMessageFilter(route_.get());
     window().ShowPage(PAGE_VERSION);
   }
   bool DownloadEnded() {
@@ -80,11 +61,10 @@ class DownloadWindowTest : public shell::testing::MainWindowTest {
   fs::path configFile_;
   std::string pickerAnswer_;
   int pickerCalls_ = 0;
-  std::unique_ptr<FinishedRoute> route_;
 };
 
 TEST_F(DownloadWindowTest, NoFolderNoDownload) {
-  OpenWithRoute();
+  OpenOnTheVersionPage();
   // The start-up thread's check asks for a token and the release first.
   ASSERT_TRUE(platform::test_support::Eventually(
       [&] { return service_.server().Requests().size() >= 2; }));
@@ -98,7 +78,7 @@ TEST_F(DownloadWindowTest, NoFolderNoDownload) {
 
 TEST_F(DownloadWindowTest, AVerifiedInstallerIsSavedQuietlyInAnyChecksumCase) {
   pickerAnswer_ = folder_.string();
-  OpenWithRoute();
+  OpenOnTheVersionPage();
   for (bool upper : {false, true}) {
     std::string md5 = FakeUpdateService::Md5Of(service_.installer());
     if (upper) {
@@ -123,7 +103,7 @@ TEST_F(DownloadWindowTest, AVerifiedInstallerIsSavedQuietlyInAnyChecksumCase) {
 
 TEST_F(DownloadWindowTest, AFailedDownloadSaysSoAndLeavesNothing) {
   pickerAnswer_ = folder_.string();
-  OpenWithRoute();
+  OpenOnTheVersionPage();
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -166,7 +146,7 @@ TEST_F(DownloadWindowTest, TheNoDriveCountWaitsForTheDownload) {
     reply.atHalf = [released] { released.wait(); };
     return reply;
   });
-  OpenWithRoute();
+  OpenOnTheVersionPage();
   ASSERT_EQ(window().shared().noDrive.load(), 1);
   ASSERT_TRUE(ui().Click(u"Btn_Download"));
   EXPECT_EQ(window().shared().noDrive.load(), 0);
@@ -188,14 +168,13 @@ TEST_F(DownloadWindowTest, ClosingTheWindowMidwayLeavesNoInstaller) {
     return reply;
   });
   std::future<void> reachedHalf = halfway.get_future();
-  OpenWithRoute();
+  OpenOnTheVersionPage();
   ASSERT_TRUE(ui().Click(u"Btn_Download"));
   ASSERT_TRUE(RunUntil(
       [&] { return reachedHalf.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   // Only the partial file is there, under a name that is not the installer's.
   ASSERT_EQ(Files().size(), 1u);
   EXPECT_NE(Files()[0], "ORLUSSD-Setup-1.2.0.exe");
-  window().manager().RemoveMessageFilter(route_.get());
   CloseWindow();
   release.set_value();
   EXPECT_TRUE(platform::test_support::Eventually([&] { return Files().empty(); }));

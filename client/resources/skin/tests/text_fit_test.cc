@@ -4,7 +4,6 @@
 // enrolment prompts, pop-up messages, menu entries) are set the way the flows set them.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <pango/pangocairo.h>
 
 #include <cstdlib>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/label.h"
 #include "toolkit/menu.h"
+#include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/png.h"
 
@@ -35,7 +35,7 @@ constexpr char16_t kLongHint[] = u"WWWWWWWWWWWWWWWW";
 
 std::string Utf8(std::u16string_view text) { return ui::CDuiString(text).ToUtf8(); }
 
-// Lays text out the way the toolkit draws it (pango, the layout's font by index).
+// The toolkit's own text measure, on a surface of its own.
 class TextMeasure {
  public:
   TextMeasure()
@@ -46,27 +46,9 @@ class TextMeasure {
     cairo_surface_destroy(surface_);
   }
 
-  // Width and height of `text`; wrapped at `wrapWidth` when it is positive.
-  ui::SIZE Measure(const ui::FontSpec& font, std::u16string_view text, int wrapWidth) {
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, font.family.empty() ? "Sans" : font.family.c_str());
-    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
-    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    const std::string utf8 = Utf8(text);
-    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-    if (wrapWidth > 0) {
-      pango_layout_set_width(layout, wrapWidth * PANGO_SCALE);
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    } else {
-      pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    g_object_unref(layout);
-    return {width, height};
+  ui::PaintContext::TextExtent Measure(ui::CPaintManagerUI& manager, ui::RECT room,
+                                       std::u16string_view text, const ui::TextStyle& style) {
+    return ui::PaintContext(cr_, manager).MeasureText(room, text, style);
   }
 
  private:
@@ -118,16 +100,19 @@ class TextFitTest : public ::testing::Test {
     if (text.empty()) return;
     const ui::RECT pos = label.GetPos();
     const ui::RECT pad = label.GetTextPadding();
-    const int width = pos.Width() - pad.left - pad.right;
-    const int height = pos.Height() - pad.top - pad.bottom;
-    const bool wrap = label.IsMultiLine() && !edit;
-    const ui::SIZE need =
-        measure_.Measure(manager.GetFont(label.GetFont()), text, wrap ? width : 0);
-    if (need.cx > width || need.cy > height) {
+    const ui::RECT room{pos.left + pad.left, pos.top + pad.top, pos.right - pad.right,
+                        pos.bottom - pad.bottom};
+    ui::TextStyle style;
+    style.font = label.GetFont();
+    style.wrap = label.IsMultiLine() && !edit;
+    style.endEllipsis = label.IsEndEllipsis();
+    const auto need = measure_.Measure(manager, room, text, style);
+    if (need.ellipsized || need.size.cx > room.Width() || need.size.cy > room.Height()) {
       problems_.push_back(where + " " + label.GetName().ToUtf8() + ": needs " +
-                          std::to_string(need.cx) + "x" + std::to_string(need.cy) + ", has " +
-                          std::to_string(width) + "x" + std::to_string(height) + " for \"" +
-                          Utf8(text) + "\"");
+                          std::to_string(need.size.cx) + "x" + std::to_string(need.size.cy) +
+                          (need.ellipsized ? " and an ellipsis" : "") + ", has " +
+                          std::to_string(room.Width()) + "x" + std::to_string(room.Height()) +
+                          " for \"" + Utf8(text) + "\"");
     }
   }
 
@@ -162,20 +147,20 @@ std::function<std::u16string(const std::string&)> HintText() {
 
 const std::vector<FlowText>& FlowTexts() {
   static const std::vector<FlowText> texts = {
-      {5, u"login_tip1", Key("Pwd_Err_PwdErr")},
-      {5, u"login_tip", HintText()},
-      {7, u"Check_Errortip", Key("Pwd_Err_PwdErr")},
-      {15, u"AddFpi_TipText", Key("Fp_SetUp_NoteDown")},
-      {15, u"AddFpi_TipText", Key("Fp_SetUp_NoteLift")},
-      {15, u"AddFpi_TipText", Key("Fp_SetUp_NoteChangePosition")},
-      {18, u"login_FP_tip1", Key("Pwd_Err_PwdErr")},
-      {18, u"login_FP_tip", HintText()},
-      {20, u"add_noEqual_tip", Key("Pwd_Err_NoSame")},
-      {21, u"oldPwdErro_tip", Key("Pwd_Err_Rule")},
-      {21, u"oldPwdErro_tip", Key("Pwd_Err_PwdErr")},
-      {21, u"noEqual_tip", Key("Pwd_Err_NoSame")},
-      {21, u"erro_tip", HintText()},
-      {22, u"delete_erro_tip", Key("Pwd_Err_PwdErr")},
+      {PAGE_UNLOCK_PWD, u"login_tip1", Key("Pwd_Err_PwdErr")},
+      {PAGE_UNLOCK_PWD, u"login_tip", HintText()},
+      {PAGE_CHECK_PWD, u"Check_Errortip", Key("Pwd_Err_PwdErr")},
+      {PAGE_FP_ENROL, u"AddFpi_TipText", Key("Fp_SetUp_NoteDown")},
+      {PAGE_FP_ENROL, u"AddFpi_TipText", Key("Fp_SetUp_NoteLift")},
+      {PAGE_FP_ENROL, u"AddFpi_TipText", Key("Fp_SetUp_NoteChangePosition")},
+      {PAGE_UNLOCK_FP, u"login_FP_tip1", Key("Pwd_Err_PwdErr")},
+      {PAGE_UNLOCK_FP, u"login_FP_tip", HintText()},
+      {PAGE_SET_PWD, u"add_noEqual_tip", Key("Pwd_Err_NoSame")},
+      {PAGE_CHANGE_PWD, u"oldPwdErro_tip", Key("Pwd_Err_Rule")},
+      {PAGE_CHANGE_PWD, u"oldPwdErro_tip", Key("Pwd_Err_PwdErr")},
+      {PAGE_CHANGE_PWD, u"noEqual_tip", Key("Pwd_Err_NoSame")},
+      {PAGE_CHANGE_PWD, u"erro_tip", HintText()},
+      {PAGE_REMOVE_PWD, u"delete_erro_tip", Key("Pwd_Err_PwdErr")},
   };
   return texts;
 }
@@ -190,16 +175,16 @@ TEST_F(TextFitTest, PagesFitEveryLanguage) {
   ASSERT_NE(titleBar, nullptr);
 
   for (const std::string language : kLanguages) {
-    for (int page = 0; page < 23; ++page) {
+    for (int page = 0; page < kPageCount; ++page) {
       for (bool newVersion : {false, true}) {
-        if (newVersion && page != 10) continue;
+        if (newVersion && page != PAGE_VERSION) continue;
         presentation::PageContext context;
         context.newVersionFound = newVersion;
         context.newVersion = "10.10.10";
         dresser.ShowPage(page, context, language);
-        // Page 2 keeps its fingerprint group hidden, but its texts are dressed too: check the
-        // page with that group in place of the other one as well.
-        if (page == 2) {
+        // The security page keeps its fingerprint group hidden, but its texts are dressed too:
+        // check the page with that group in place of the other one as well.
+        if (page == PAGE_SECURITY_ON) {
           manager.Render();
           CheckTree(manager, tab->GetItemAt(page), language + " page 2");
           manager.FindControl(u"manage_shownFp")->SetVisible(false);
@@ -207,7 +192,7 @@ TEST_F(TextFitTest, PagesFitEveryLanguage) {
         }
         manager.Render();
         CheckTree(manager, tab->GetItemAt(page), language + " page " + std::to_string(page));
-        if (page == 2) {
+        if (page == PAGE_SECURITY_ON) {
           manager.FindControl(u"manage_showFp")->SetVisible(false);
           manager.FindControl(u"manage_shownFp")->SetVisible(true);
         }
@@ -345,7 +330,10 @@ TEST_F(TextFitTest, MenuEntriesFitEveryLanguage) {
     for (const std::string language : kLanguages) {
       for (const char* key : entries) {
         const std::u16string text = presentation::GetLanguageText(key, language);
-        const int width = measure_.Measure(manager.GetFont(0), text, 0).cx;
+        ui::TextStyle style;
+        style.font = 0;
+        // Its natural width: the room is far wider than any entry.
+        const int width = measure_.Measure(manager, {0, 0, 100000, 100}, text, style).size.cx;
         if (width > room) {
           problems_.push_back(language + " " + Utf8(file) + " " + key + ": needs " +
                               std::to_string(width) + ", has " + std::to_string(room));
