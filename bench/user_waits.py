@@ -447,7 +447,21 @@ def bench_soak(args, xserver, results):
                        f"growth after round 3: {samples[-1] - base:+.1f} MB")
 
 
+def isolate():
+    """Runs this driver again in a process namespace of its own where it can:
+    the service counts every client process of the user, and a client that
+    someone else runs on the machine would keep it from starting ours."""
+    if os.environ.get("ORLU_BENCH_ISOLATED") or os.geteuid() != 0 or not shutil.which("unshare"):
+        return
+    env = dict(os.environ, ORLU_BENCH_ISOLATED="1")
+    probe = subprocess.run(["unshare", "-pf", "--mount-proc", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return
+    os.execvpe("unshare", ["unshare", "-pf", "--mount-proc", sys.executable, *sys.argv], env)
+
+
 def main():
+    isolate()
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=9)
@@ -460,7 +474,8 @@ def main():
 
     results = {}
     print(f"== what the user waits for (re-enumeration {args.reenumerate_ms} ms, {args.runs} runs; "
-          f"{os.cpu_count()} cores, load {load()})")
+          f"{os.cpu_count()} cores, load {load()}"
+          f"{'; own process namespace' if os.environ.get('ORLU_BENCH_ISOLATED') else ''})")
     if "headless" in only:
         bench_headless(args, results)
     xserver = XServer() if only & {"plug", "first", "soak"} else None
