@@ -96,17 +96,8 @@ TEST_F(ServiceMainTest, APlugInIsListedAtOnceWithoutWaitingForTheTick) {
   // Another device of the bridge arriving is a listing without a drive of the
   // product. Plugged again until the service has started its watch and listed.
   const int other = sim().Attach("--product \"Other Disk\" --letter K");
-  bool listed = false;
-  for (int attempt = 0; attempt < 20 && !listed; ++attempt) {
-    listed = DriveSim::WaitUntil(
-        [&] { return sim().Drive(other)["calls"]["AP_GetProductInfo"].asInt() > 0; },
-        std::chrono::milliseconds(500));
-    if (!listed) {
-      ASSERT_EQ(sim().Run({"detach", std::to_string(other)}).exit_code, 0);
-      ASSERT_EQ(sim().Run({"attach", std::to_string(other)}).exit_code, 0);
-    }
-  }
-  ASSERT_TRUE(listed);
+  ASSERT_TRUE(sim().ReplugUntil(
+      other, [&] { return sim().Drive(other)["calls"]["AP_GetProductInfo"].asInt() > 0; }));
 
   // A locked drive plugged in: the client starts on its arrival. Unplugged
   // and plugged again, it is seen gone and back, and starts the client again.

@@ -42,17 +42,9 @@ TEST_F(PlugInEndToEndTest, TheArrivalBringsUpTheClientWithoutWaitingForTheTick) 
   // Another device of the bridge arriving is a listing without a drive of
   // ours; plugged again until the service has started its watch and listed it.
   const int other = sim().Attach("--product \"Other Disk\" --letter K --no-sensor");
-  bool listed = false;
-  for (int attempt = 0; attempt < 20 && !listed; ++attempt) {
-    listed = DriveSim::WaitUntil(
-        [&] { return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0; },
-        std::chrono::milliseconds(500));
-    if (!listed) {
-      ASSERT_EQ(sim().Run({"detach", std::to_string(other)}).exit_code, 0);
-      ASSERT_EQ(sim().Run({"attach", std::to_string(other)}).exit_code, 0);
-    }
-  }
-  ASSERT_TRUE(listed) << ReadAll(dir_ + "/service.log");
+  ASSERT_TRUE(sim().ReplugUntil(
+      other, [&] { return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0; }))
+      << ReadAll(dir_ + "/service.log");
 
   const int id = sim().Attach("--password abcd1234 --letter E");
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD)) << ReadAll(dir_ + "/service.log");
