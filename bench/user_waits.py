@@ -210,6 +210,13 @@ class Session:
                 return tab.get("current")
         return None
 
+    def window_shown(self):
+        """What the dump shows on top, for a message when a page does not come."""
+        tree = self.dump()
+        if not tree:
+            return "no dump"
+        return f"window {tree.get('window')}, page {self.shown_page()}"
+
     def control_centre(self, name):
         tree = self.dump()
         for root in (tree or {}).get("controls", []):
@@ -294,7 +301,8 @@ def spread(values, unit="ms"):
     if not values:
         return "no runs"
     values = sorted(values)
-    q = statistics.quantiles(values, n=4, method="inclusive") if len(values) >= 2 else [values[0]] * 3
+    q = (statistics.quantiles(values, n=4, method="inclusive") if len(values) >= 2
+         else [values[0]] * 3)
     return (f"median {statistics.median(values):.0f} {unit} (n={len(values)}, "
             f"min {values[0]:.0f}, q1 {q[0]:.0f}, q3 {q[2]:.0f}, max {values[-1]:.0f})")
 
@@ -307,7 +315,7 @@ def load():
 def bench_plug_in(args, xserver, results):
     """The service runs; a locked drive is plugged in; the client comes up on
     the unlock page; Enter on the right password; the home page."""
-    plug, password, rss, pss = [], [], [], []
+    plug, launched, password, rss, pss = [], [], [], [], []
     largest = None
     session = Session(args.build, xserver, args.reenumerate_ms)
     try:
@@ -322,18 +330,29 @@ def bench_plug_in(args, xserver, results):
                 drive = session.sim("attach", "--password", PASSWORD, "--letter", "E")
             else:
                 session.sim("attach", drive)
-            shown = wait_until(lambda: session.shown_page() == PAGE_UNLOCK_PWD
-                               and xserver.drawn_at_centre(), 20)
-            if not shown:
-                print(f"  run {run}: the unlock page did not come", file=sys.stderr)
+            # The client's lock names it as soon as its start-up takes the
+            # session: the service's share of the wait ends there.
+            started = []
+
+            def unlock_page_on_screen():
+                if not started and session.client_pid():
+                    started.append(now())
+                return session.shown_page() == PAGE_UNLOCK_PWD and xserver.drawn_at_centre()
+
+            if not wait_until(unlock_page_on_screen, 20):
+                print(f"  run {run}: the unlock page did not come ({session.window_shown()})",
+                      file=sys.stderr)
                 break
             plug.append((now() - start) * 1000)
+            if started:
+                launched.append((started[0] - start) * 1000)
 
             session.type_password()
             start = now()
             session.xdotool("key", "Return")
             if not wait_until(lambda: session.shown_page() == PAGE_HOME, 20):
-                print(f"  run {run}: the home page did not come", file=sys.stderr)
+                print(f"  run {run}: the home page did not come ({session.window_shown()})",
+                      file=sys.stderr)
                 break
             password.append((now() - start) * 1000)
 
@@ -348,6 +367,7 @@ def bench_plug_in(args, xserver, results):
     finally:
         session.close()
     results["plug-in -> unlock page"] = spread(plug)
+    results["  of which plug-in -> client started by the service"] = spread(launched)
     results["password -> home page"] = spread(password)
     results["resident on home page (Rss)"] = spread(rss, "MB")
     results["resident on home page (Pss)"] = spread(pss, "MB")
@@ -420,18 +440,21 @@ def bench_soak(args, xserver, results):
         rounds = 0
         while now() < deadline:
             if not wait_until(lambda: session.shown_page() == PAGE_UNLOCK_PWD, 20):
-                print("  soak: the unlock page did not come", file=sys.stderr)
+                print(f"  soak: the unlock page did not come ({session.window_shown()})",
+                      file=sys.stderr)
                 break
             session.type_password()
             session.xdotool("key", "Return")
             if not wait_until(lambda: session.shown_page() == PAGE_HOME, 20):
-                print("  soak: the home page did not come", file=sys.stderr)
+                print(f"  soak: the home page did not come ({session.window_shown()})",
+                      file=sys.stderr)
                 break
             rounds += 1
             samples.append(memory(session.client.pid)[0] / 1024)
             session.sim("detach")
             if not wait_until(lambda: session.shown_page() == PAGE_DISCONNECTED, 20):
-                print("  soak: the no-drive page did not come", file=sys.stderr)
+                print(f"  soak: the no-drive page did not come ({session.window_shown()})",
+                      file=sys.stderr)
                 break
             session.sim("attach", drive)
     finally:
