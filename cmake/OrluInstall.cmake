@@ -141,6 +141,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_APP_PACKAGE_NAME ${ORLU_PACKAGE_NAME})
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS pkexec)
+# The client loads SDL 2 only when it opens a real window, so the computed
+# dependencies (added to these) do not name it.
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA
   ${ORLU_GENERATED_DIR}/control/postinst ${ORLU_GENERATED_DIR}/control/prerm
   ${ORLU_GENERATED_DIR}/control/postrm)

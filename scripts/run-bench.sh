@@ -26,3 +26,13 @@ if [ -x "$build/bin/client_first_page" ]; then
     "$build/bin/toolkit_skin_bench" --benchmark_filter=BM_LoadMainDeviceLayout --benchmark_min_time=0.2
   fi
 fi
+
+# What the user waits for and what the client weighs, on the real programs:
+# the service in the foreground, the client in a real window on a private
+# Xvfb, the emulated drive re-enumerating after BENCH_REENUMERATE_MS. Medians
+# of BENCH_RUNS runs, then a soak of BENCH_SOAK_SECONDS (bench/user_waits.py).
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$build/bin/ORLUSSDServer" ]; then
+  python3 "$(dirname "$0")/../bench/user_waits.py" --build "$build" \
+    --runs "${BENCH_RUNS:-9}" --reenumerate-ms "${BENCH_REENUMERATE_MS:-300}" \
+    --soak-seconds "${BENCH_SOAK_SECONDS:-120}"
+fi

@@ -78,6 +78,12 @@ int RunService(bool foreground, const RunPaths& paths) {
   if (foreground) {
     instance.statusSink = [](std::string_view) { return true; };
     instance.watcherHooks.launch = svc::LaunchAsCurrentUser;
+    // Tests stretch the tick to see what the device events do on their own.
+    if (const char* tick = std::getenv("ORLUSSD_WATCH_TICK_MS"); tick && *tick) {
+      char* end = nullptr;
+      const unsigned long ms = std::strtoul(tick, &end, 10);
+      if (*end == '\0' && ms > 0 && ms <= 3600000) instance.tickMs = static_cast<unsigned>(ms);
+    }
   } else {
     instance.statusSink = [&reportError](std::string_view message) {
       if (platform::NotifyServiceManager(message)) return true;

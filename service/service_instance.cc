@@ -1,7 +1,9 @@
 #include "service/service_instance.h"
 
+#include <cstdio>
 #include <system_error>
 
+#include "platform/device_events.h"
 #include "platform/message_loop.h"
 #include "platform/service_control.h"
 
@@ -101,7 +103,13 @@ class TickTarget final : public platform::MessageTarget {
 
   platform::LRESULT HandleMessage(platform::UINT msg, platform::WPARAM wParam,
                                   platform::LPARAM) override {
-    if (msg != platform::WM_TIMER || wParam != kTimerId) return 0;
+    const bool tick = msg == platform::WM_TIMER && wParam == kTimerId;
+    // A volume came or went: the drives are listed at once rather than at
+    // the next tick, which stays for whatever the event does not tell.
+    const bool deviceChange = msg == platform::WM_DEVICECHANGE &&
+                              (wParam == platform::DBT_DEVICEARRIVAL ||
+                               wParam == platform::DBT_DEVICEREMOVECOMPLETE);
+    if (!tick && !deviceChange) return 0;
     if (instance_.running.load() == 0) {
       platform::PostQuitMessage(0);
       return 0;
@@ -130,7 +138,12 @@ int WatchThreadProc(ServiceInstance& instance) {
   TickTarget target(instance, watcher);
   const platform::HWND hwnd = loop.AddWindow(&target);
   loop.SetTimer(hwnd, TickTarget::kTimerId, instance.tickMs);
+  platform::DeviceEventWatcher devices(hwnd);
+  if (!devices.Start())
+    std::fprintf(stderr, "%s: volumes cannot be watched; drives are listed once a second\n",
+                 install_layout::kServiceName);
   loop.Run();
+  devices.Stop();
   loop.KillTimer(hwnd, TickTarget::kTimerId);
   loop.RemoveWindow(hwnd);
   instance.lastClientLaunched = watcher.ClientLaunched();

@@ -80,8 +80,9 @@ void ServiceMainProc(ServiceInstance& instance);
 void ServiceCtrlHandler(ServiceInstance& instance, int control);
 // One status report; a failed one clears the running flag.
 bool ReportServiceStatus(ServiceInstance& instance, int state, int checkPoint, int waitHintMs);
-// The watcher thread's body: ticks every `tickMs` until the running flag is
-// clear at a tick or a quit message arrives. Returns 0.
+// The watcher thread's body: ticks every `tickMs`, and at once when a volume
+// comes or goes, until the running flag is clear at a tick or a quit message
+// arrives. Returns 0.
 int WatchThreadProc(ServiceInstance& instance);
 
 // The notify message of one status report.

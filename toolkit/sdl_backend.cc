@@ -1,6 +1,5 @@
 // The windowed backend: SDL2 windows showing the paint manager's cairo image,
 // and SDL input turned into window messages while the message loop waits.
-#include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "toolkit/control.h"
 #include "toolkit/dui_string.h"
 #include "toolkit/paint_manager.h"
+#include "toolkit/sdl_library.h"
 #include "toolkit/x11_support.h"
 
 namespace toolkit {
@@ -39,18 +39,18 @@ class SdlWindow final : public NativeWindow {
 
   void SetBounds(const ui::RECT& screen) override;
   void Show(bool show) override;
-  void Minimize() override { SDL_MinimizeWindow(window_); }
-  void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
+  void Minimize() override { Sdl().MinimizeWindow(window_); }
+  void SetTitle(const std::string& utf8) override { Sdl().SetWindowTitle(window_, utf8.c_str()); }
   void RequestRedraw() override;
   void SetTextInput(bool) override {}
   void Raise() override;
   void SetFrame(const WindowFrame& frame) override;
-  bool HasKeyboardFocus() const override { return SDL_GetKeyboardFocus() == window_; }
+  bool HasKeyboardFocus() const override { return Sdl().GetKeyboardFocus() == window_; }
   void TakeKeyboardFocus() override;
 
   void Present();
   bool dirty() const { return dirty_; }
-  Uint32 id() const { return SDL_GetWindowID(window_); }
+  Uint32 id() const { return Sdl().GetWindowID(window_); }
   WindowHost& host() { return host_; }
   SDL_Window* sdl() const { return window_; }
   // Where the client area starts inside the native window.
@@ -71,9 +71,6 @@ class SdlWindow final : public NativeWindow {
   SDL_Window* window_ = nullptr;
   x11::WindowRef x11_;
   std::unique_ptr<x11::ArgbPresenter> argb_;  // set: the window has an alpha channel
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
   std::vector<std::uint32_t> pixels_;  // the image as presented, when it differs from the drawing
   WindowFrame frame_;
   int margin_ = 0;
@@ -92,9 +89,9 @@ class SdlEventSource final : public platform::EventSource {
   void Wake() override {
     SDL_Event e{};
     e.type = wakeEvent_;
-    SDL_PushEvent(&e);
+    Sdl().PushEvent(&e);
   }
-  Uint32 wakeEvent_ = SDL_RegisterEvents(1);
+  Uint32 wakeEvent_ = Sdl().RegisterEvents(1);
 
  private:
   SdlBackend& backend_;
@@ -102,7 +99,7 @@ class SdlEventSource final : public platform::EventSource {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() : x11_(x11::Connection::Open()) { SDL_StartTextInput(); }
+  SdlBackend() : x11_(x11::Connection::Open()) { Sdl().StartTextInput(); }
   ~SdlBackend() override = default;
 
   std::string Name() const override { return "sdl"; }
@@ -116,7 +113,7 @@ class SdlBackend final : public Backend {
   }
   ui::SIZE ScreenSize() override {
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return {1920, 1080};
+    if (Sdl().GetCurrentDisplayMode(0, &mode) != 0) return {1920, 1080};
     return {mode.w, mode.h};
   }
   void AttachLoop(platform::MessageLoop& loop) override {
@@ -125,12 +122,12 @@ class SdlBackend final : public Backend {
     loop.SetEventSource(source_.get());
   }
   std::string GetClipboardText() override {
-    char* text = SDL_GetClipboardText();
+    char* text = Sdl().GetClipboardText();
     std::string out = text ? text : "";
-    SDL_free(text);
+    Sdl().free(text);
     return out;
   }
-  void SetClipboardText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+  void SetClipboardText(const std::string& utf8) override { Sdl().SetClipboardText(utf8.c_str()); }
 
   // The window last shown or raised comes first for keys that name none.
   void NoteFront(Uint32 id) {
@@ -197,29 +194,22 @@ SdlWindow::SdlWindow(SdlBackend& backend, WindowHost& host, bool popup, unsigned
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (popup) flags |= SDL_WINDOW_SKIP_TASKBAR;
   if (argbVisual) {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argbVisual).c_str());
+    Sdl().SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argbVisual).c_str());
   }
-  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
-  if (argbVisual) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+  window_ = Sdl().CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
+  if (argbVisual) Sdl().SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
   x11_ = x11::WindowOf(window_);
   if (argbVisual && x11_) {
-    // Drawn with Xlib: an SDL renderer would make the window again without the alpha channel.
+    // Drawn with Xlib: SDL's window surface would not keep the alpha channel.
     argb_ = std::make_unique<x11::ArgbPresenter>(x11_);
     if (!argb_->ok()) argb_.reset();
-  }
-  if (!argb_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    x11_ = x11::WindowOf(window_);  // the renderer may have made the window again
   }
 }
 
 SdlWindow::~SdlWindow() {
   backend_.Forget(id());
   argb_.reset();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
+  Sdl().DestroyWindow(window_);
 }
 
 void SdlWindow::SetBounds(const ui::RECT& screen) {
@@ -237,32 +227,32 @@ void SdlWindow::SetFrame(const WindowFrame& frame) {
 }
 
 void SdlWindow::PlaceNative() {
-  SDL_SetWindowPosition(window_, client_.left - margin_, client_.top - margin_);
-  SDL_SetWindowSize(window_, client_.Width() + 2 * margin_, client_.Height() + 2 * margin_);
+  Sdl().SetWindowPosition(window_, client_.left - margin_, client_.top - margin_);
+  Sdl().SetWindowSize(window_, client_.Width() + 2 * margin_, client_.Height() + 2 * margin_);
   RequestRedraw();
 }
 
 void SdlWindow::MoveClientTo(ui::POINT client) {
   client_ = client_.Offset(client.x - client_.left, client.y - client_.top);
-  SDL_SetWindowPosition(window_, client_.left - margin_, client_.top - margin_);
+  Sdl().SetWindowPosition(window_, client_.left - margin_, client_.top - margin_);
 }
 
 void SdlWindow::Show(bool show) {
   shown_ = show;
   if (show) {
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
+    Sdl().ShowWindow(window_);
+    Sdl().RaiseWindow(window_);
     backend_.NoteFront(id());
     RequestRedraw();
   } else {
-    SDL_HideWindow(window_);
+    Sdl().HideWindow(window_);
     backend_.NoteHidden(id());
   }
 }
 
 void SdlWindow::Raise() {
-  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
-  SDL_RaiseWindow(window_);
+  if (Sdl().GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) Sdl().RestoreWindow(window_);
+  Sdl().RaiseWindow(window_);
   backend_.NoteFront(id());
   // Where no window manager hands out the focus, the raised window takes it.
   x11::Focus(x11_);
@@ -333,37 +323,48 @@ void SdlWindow::Present() {
   }
 }
 
+// Cairo's pixels go to SDL's window surface, which SDL shows with the X
+// server's own image calls: no renderer, so no GPU driver or software
+// rasteriser is loaded only to show a picture already drawn. Premultiplied
+// pixels copied as they are show their colours over black, as an opaque
+// window shows see-through parts.
 void SdlWindow::PresentOpaque(cairo_surface_t* surface, int w, int h) {
-  if (!renderer_) return;
-  if (!texture_ || w != textureW_ || h != textureH_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    textureW_ = w;
-    textureH_ = h;
-  }
+  SDL_Surface* target = Sdl().GetWindowSurface(window_);
+  if (!target) return;
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int rows = std::min(h, target->h);
+  const int columns = std::min(w, target->w);
+  // cairo's ARGB32 is SDL's ARGB8888 (and, alpha aside, RGB888): the rows go
+  // straight to the surface; any other surface gets them converted.
+  const Uint32 format = target->format->format;
+  const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+  std::uint32_t* out = nullptr;
+  int outPitch = 0;
+  if (direct) {
+    out = static_cast<std::uint32_t*>(target->pixels);
+    outPitch = target->pitch;
+  } else {
+    pixels_.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    out = pixels_.data();
+    outPitch = columns * 4;
+  }
   const ui::SIZE box = frame_.CornerBox({w, h});
-  if (box.cx > 0 && box.cy > 0) {
+  for (int y = 0; y < rows; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(out) +
+                                                 static_cast<std::ptrdiff_t>(y) * outPitch);
+    std::copy_n(row, columns, dst);
+    if (box.cx <= 0 || box.cy <= 0 || (y >= box.cy && y < h - box.cy)) continue;
     // The shape keeps the corner pixels whose centres lie inside the rounding;
     // the drawing left them partly transparent, which would show as a dark rim.
-    pixels_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-      std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * w;
-      std::copy_n(row, w, out);
-      if (y >= box.cy && y < h - box.cy) continue;
-      for (int x = 0; x < w; ++x)
-        if (InCornerBox(x, y, w, h, box)) out[x] = Unpremultiply(out[x]);
-    }
-    data = reinterpret_cast<const unsigned char*>(pixels_.data());
-    stride = w * 4;
+    for (int x = 0; x < columns; ++x)
+      if (InCornerBox(x, y, w, h, box)) dst[x] = Unpremultiply(dst[x]);
   }
-  SDL_UpdateTexture(texture_, nullptr, data, stride);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  if (!direct && Sdl().ConvertPixels(columns, rows, SDL_PIXELFORMAT_ARGB8888, out, outPitch,
+                                     format, target->pixels, target->pitch) != 0)
+    return;
+  Sdl().UpdateWindowSurface(window_);
 }
 
 void SdlWindow::PresentWithAlpha(cairo_surface_t* surface, int w, int h) {
@@ -398,7 +399,7 @@ void SdlWindow::PresentWithAlpha(cairo_surface_t* surface, int w, int h) {
 }
 
 unsigned Modifiers() {
-  SDL_Keymod mod = SDL_GetModState();
+  SDL_Keymod mod = Sdl().GetModState();
   unsigned out = 0;
   if (mod & KMOD_SHIFT) out |= ui::kModShift;
   if (mod & KMOD_CTRL) out |= ui::kModCtrl;
@@ -457,7 +458,7 @@ void SdlBackend::FollowDrag() {
   // From where the pointer is now, so that moves the window has not caught up
   // with yet never add up.
   int x = 0, y = 0;
-  SDL_GetGlobalMouseState(&x, &y);
+  Sdl().GetGlobalMouseState(&x, &y);
   const ui::POINT topLeft{x - drag_->anchor.x, y - drag_->anchor.y};
   w->MoveClientTo(topLeft);
   w->host().OnMoved(topLeft);
@@ -481,8 +482,8 @@ void SdlBackend::Compose(Uint32 windowId, const char* utf8, int cursorCodePoints
 }
 
 void SdlBackend::PlaceTextInput() {
-  SDL_Window* focused = SDL_GetKeyboardFocus();
-  SdlWindow* w = focused ? Find(SDL_GetWindowID(focused)) : nullptr;
+  SDL_Window* focused = Sdl().GetKeyboardFocus();
+  SdlWindow* w = focused ? Find(Sdl().GetWindowID(focused)) : nullptr;
   std::optional<ui::RECT> caret = w ? w->host().TextCaret() : std::nullopt;
   const Uint32 id = w ? w->id() : 0;
   if (caret) *caret = caret->Offset(w->margin(), w->margin());
@@ -491,7 +492,7 @@ void SdlBackend::PlaceTextInput() {
   textInputRect_ = caret;
   if (!caret) return;
   SDL_Rect rect{caret->left, caret->top, std::max(1, caret->Width()), caret->Height()};
-  SDL_SetTextInputRect(&rect);
+  Sdl().SetTextInputRect(&rect);
 }
 
 void SdlBackend::Handle(const SDL_Event& e) {
@@ -534,7 +535,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
       // scroll down.
       if (e.wheel.y == 0) break;
       int x = 0, y = 0;
-      SDL_GetMouseState(&x, &y);
+      Sdl().GetMouseState(&x, &y);
       ui::WPARAM delta = static_cast<ui::WPARAM>(e.wheel.y > 0 ? 120 : -120);
       deliver(e.wheel.windowID, ui::WM_MOUSEWHEEL, delta,
               ui::MakePointLParam(client(e.wheel.windowID, x, y)));
@@ -554,7 +555,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
       // cancels the composition and nothing else (a pop-up stays open).
       if (key == SDLK_ESCAPE && composing_ != 0 && composing_ == target) {
         Compose(target, "", 0);
-        SDL_ClearComposition();
+        Sdl().ClearComposition();
         break;
       }
       ui::WPARAM vk = VirtualKey(key);
@@ -572,7 +573,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
     case SDL_TEXTEDITING_EXT:
       // A composition too long for the short event; the text is ours to free.
       Compose(KeyTarget(e.editExt.windowID), e.editExt.text, e.editExt.start);
-      SDL_free(e.editExt.text);
+      Sdl().free(e.editExt.text);
       break;
     case SDL_TEXTINPUT: {
       const Uint32 target = KeyTarget(e.text.windowID);
@@ -606,6 +607,7 @@ void SdlBackend::Handle(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:  // the window surface is made anew
           if (SdlWindow* w = Find(e.window.windowID)) w->RequestRedraw();
           break;
         default:
@@ -621,25 +623,30 @@ void SdlEventSource::WaitForWork(std::optional<std::chrono::milliseconds> timeou
   backend_.PresentDirty();
   SDL_Event e;
   int got =
-      timeout ? SDL_WaitEventTimeout(&e, static_cast<int>(timeout->count())) : SDL_WaitEvent(&e);
+      timeout ? Sdl().WaitEventTimeout(&e, static_cast<int>(timeout->count())) : Sdl().WaitEvent(&e);
   if (!got) return;
   do {
     if (e.type != wakeEvent_) backend_.Handle(e);
-  } while (SDL_PollEvent(&e));
+  } while (Sdl().PollEvent(&e));
   backend_.PresentDirty();
 }
 
 }  // namespace
 
 std::unique_ptr<Backend> CreateSdlBackend() {
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Loaded here, not with the program: a headless run never pays for SDL.
+  if (!LoadSdlLibrary()) return nullptr;
+  // Window surfaces stay the X server's images: SDL would otherwise back
+  // them with a renderer (OpenGL, a software rasteriser where no GPU is).
+  Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  Sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Compositions of any length arrive (long ones as SDL_TEXTEDITING_EXT), and
   // the input method shows its own candidate list.
-  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "toolkit: SDL: %s\n", SDL_GetError());
+  Sdl().SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  Sdl().SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  if (Sdl().Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "toolkit: SDL: %s\n", Sdl().GetError());
     return nullptr;
   }
   return std::make_unique<SdlBackend>();

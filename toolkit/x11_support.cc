@@ -1,13 +1,13 @@
 #include "toolkit/x11_support.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <cstring>
 #include <string>
+
+#include "toolkit/sdl_library.h"
 
 namespace toolkit::x11 {
 
@@ -45,12 +45,12 @@ bool OnScreen(Display* display, Window window) {
 WindowRef WindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  if (!window || !Sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   return {info.info.x11.display, info.info.x11.window};
 }
 
 std::unique_ptr<Connection> Connection::Open() {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = Sdl().GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return nullptr;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;

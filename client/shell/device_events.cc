@@ -1,10 +1,14 @@
 // The drive as the window sees it: the state refresh, and the arrival and
 // removal of devices, which re-list the drives and choose the page.
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "client/drive/client_messages.h"
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
+#include "platform/volume.h"
 
 namespace {
 
@@ -18,6 +22,25 @@ int PageForState(int state) {
     default:
       return PAGE_DISCONNECTED;
   }
+}
+
+// The longest the window waits after an arrival for the new volume to mount.
+constexpr std::chrono::milliseconds kArrivalWait{1500};
+// How often an unlocked drive's return is looked for meanwhile.
+constexpr std::chrono::milliseconds kArrivalPoll{25};
+
+// Whether the drives are back as an unlock leaves them: listed, none locked,
+// and each with its volume mounted. Anything else keeps the whole wait.
+bool UnlockedDrivesSettled(BridgeApi& bridge) {
+  std::vector<std::unique_ptr<DriveRecord>> records;
+  bridge.ListProductDrives(records);
+  if (records.empty()) return false;
+  for (const auto& record : records) {
+    if (record->letters.empty() || bridge.GetDriveSecurityState(record->index) == kSecurityLocked)
+      return false;
+    if (!platform::VolumeFolderForLetter(record->letters.front())) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,8 +68,7 @@ void CMainWnd::OnDeviceArrival() {
   unlockFailures = 0;
   pendingOperation = kPendingNone;
   EndDriveBoundFlows();
-  // The new volume mounts meanwhile.
-  options_.uiClock->SleepFor(std::chrono::milliseconds(1500));
+  WaitForArrivedVolume();
 
   driveRecords.clear();
   bridgeApi->ListProductDrives(driveRecords);
@@ -74,6 +96,23 @@ void CMainWnd::OnDeviceArrival() {
     KillTimer(TIMER_STATE_RECHECK);
   }
   bridgeApi->unlockSettling.store(0);
+}
+
+void CMainWnd::WaitForArrivedVolume() {
+  platform::Clock& clock = *options_.uiClock;
+  // The new volume mounts meanwhile. After an unlock the wait ends as soon as
+  // the drive is back open with its volume; a volume that does not come
+  // keeps the whole wait, as does any other arrival.
+  if (bridgeApi->unlockSettling.load() == 0) {
+    clock.SleepFor(kArrivalWait);
+    return;
+  }
+  const platform::Clock::TimePoint end = clock.Now() + kArrivalWait;
+  while (!UnlockedDrivesSettled(*bridgeApi)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock.Now());
+    if (left <= std::chrono::milliseconds::zero()) return;
+    clock.SleepFor(std::min(left, kArrivalPoll));
+  }
 }
 
 void CMainWnd::FollowTheCurrentDrive() {

@@ -1,6 +1,9 @@
 // ORLUSSD: the client's entry point. One client per session; the window runs
 // modally on this thread, the UI thread.
+#include <atomic>
 #include <cstdio>
+#include <span>
+#include <thread>
 
 #include "client/presentation/language_choice.h"
 #include "client/resources/fonts/font_registration.h"
@@ -8,6 +11,7 @@
 #include "client/shell/main_window.h"
 #include "client/shell/single_client.h"
 #include "platform/message_loop.h"
+#include "toolkit/backend.h"
 #include "toolkit/fonts.h"
 #include "toolkit/ui.h"
 
@@ -31,6 +35,16 @@ int main() {
     return 0;
   }
 
+  // The bundled fonts are registered on a thread of their own while the skin
+  // archive is read and the window system starts: no text is laid out before
+  // both are done.
+  std::atomic<bool> fontRefused{false};
+  std::jthread fonts([&fontRefused] {
+    RegisterFontsOrWarn(
+        BundledFonts(),
+        [](std::span<const unsigned char> bytes) { return toolkit::RegisterPrivateFont(bytes); },
+        [&fontRefused](const BundledFont&) { fontRefused.store(true); });
+  });
   if (!ui::CPaintManagerUI::SetResourceZip(SkinZipData(), SkinZipSize())) {
     std::fprintf(stderr, "ORLUSSD: the built-in skin archive cannot be read.\n");
     return 0;
@@ -38,7 +52,9 @@ int main() {
   // The loop first: the warning of a font that cannot be registered is a
   // window, and a window needs this thread's loop.
   platform::MessageLoop loop;
-  RegisterFontsOrWarn(BundledFonts());
+  toolkit::Backend::Current();  // the windowed backend loads and starts SDL meanwhile
+  fonts.join();
+  if (fontRefused.load()) ShowFontLoadError();
 
   int exitCode = 0;
   {

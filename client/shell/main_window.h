@@ -239,6 +239,8 @@ class CMainWnd : public ui::WindowImplBase {
   // After a device came or went: the current drive's slot chosen again, then
   // its state read and its page shown.
   void FollowTheCurrentDrive();
+  // The pause after an arrival in which the new volume mounts.
+  void WaitForArrivedVolume();
   // A device came or went: what belongs to one drive (an enrolment, a
   // confirmation pop-up of a delete) must not go on with another.
   void EndDriveBoundFlows();

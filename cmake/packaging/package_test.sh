@@ -79,6 +79,7 @@ for script in postinst prerm postrm; do
   sh -n "$work/control/$script" || fail "$script does not parse"
 done
 grep -q '^Depends:.*libc6' "$work/control/control" || fail "no computed dependencies"
+grep -q '^Depends:.*libsdl2-2.0-0' "$work/control/control" || fail "SDL 2, loaded at run time, not named"
 grep -q "^Recommends: pkexec" "$work/control/control" || fail "pkexec not recommended"
 
 echo "== unpacked and run"

@@ -267,4 +267,13 @@ bool DriveSim::WaitUntil(const std::function<bool()>& condition, std::chrono::mi
   return true;
 }
 
+bool DriveSim::ReplugUntil(int id, const std::function<bool()>& seen) const {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (WaitUntil(seen, std::chrono::milliseconds(500))) return true;
+    if (Run({"detach", std::to_string(id)}).exit_code != 0) return false;
+    if (Run({"attach", std::to_string(id)}).exit_code != 0) return false;
+  }
+  return false;
+}
+
 }  // namespace drivesim::testing

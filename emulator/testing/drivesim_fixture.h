@@ -53,6 +53,11 @@ class DriveSim {
   static bool WaitUntil(const std::function<bool()>& condition,
                         std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+  // Plugs drive `id` out and in again until `seen` holds, for a watcher that
+  // may not be watching yet when the drive first comes: true once it holds,
+  // false after 20 tries.
+  bool ReplugUntil(int id, const std::function<bool()>& seen) const;
+
   // The running daemon's process id (from its pid file), or -1.
   int DaemonPid() const;
 

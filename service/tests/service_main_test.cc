@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,6 +86,34 @@ TEST_F(ServiceMainTest, RunsTheWatcherUntilStoppedAndReportsEachStep) {
                            "STOPPING=1\nSTATUS=Stopping\nEXTEND_TIMEOUT_USEC=3000000",
                            "STATUS=Stopped",
                        }));
+}
+
+TEST_F(ServiceMainTest, APlugInIsListedAtOnceWithoutWaitingForTheTick) {
+  instance.tickMs = 3600 * 1000;  // no tick comes during the test
+  std::thread main([this] { svc::ServiceMainProc(instance); });
+  ASSERT_TRUE(Eventually([&] { return Reported("READY=1"); }));
+
+  // Another device of the bridge arriving is a listing without a drive of the
+  // product. Plugged again until the service has started its watch and listed.
+  const int other = sim().Attach("--product \"Other Disk\" --letter K");
+  ASSERT_TRUE(sim().ReplugUntil(
+      other, [&] { return sim().Drive(other)["calls"]["AP_GetProductInfo"].asInt() > 0; }));
+
+  // A locked drive plugged in: the client starts on its arrival. Unplugged
+  // and plugged again, it is seen gone and back, and starts the client again.
+  const int id = sim().Attach("--password abcd --letter E");
+  ASSERT_TRUE(Eventually([&] { return launches.load() == 1; }));
+  auto listings = [&] { return sim().Drive(other)["calls"]["AP_GetProductInfo"].asInt(); };
+  const int before = listings();
+  ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+  ASSERT_TRUE(DriveSim::WaitUntil([&] { return listings() > before; }));
+  ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
+  EXPECT_TRUE(Eventually([&] { return launches.load() == 2; }));
+
+  // Stopped, the watcher ends at its next tick or device event.
+  svc::ServiceCtrlHandler(instance, svc::kControlStop);
+  ASSERT_EQ(sim().Run({"detach", std::to_string(other)}).exit_code, 0);
+  main.join();
 }
 
 TEST_F(ServiceMainTest, StopDuringTheStartIsNotLost) {

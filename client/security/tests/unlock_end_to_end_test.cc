@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <filesystem>
 #include <string>
 
 #include "client/shell/tests/client_program_fixture.h"
@@ -36,7 +37,30 @@ class UnlockEndToEndTest : public shell::testing::ClientProgramTest {
   void TypePasswordAndPressEnter(const std::string& password) {
     TypeAndPressEnter("login_edit", password);
   }
+
+  // The right password on a drive that re-enumerates as a real one does, its
+  // volume back with it or (`mounted` false) never mounted: the home page
+  // either way, the wait for a volume that does not come ending at its bound.
+  void UnlockAndReachHome(bool mounted) {
+    const std::string volume = dir_ + "/volume";
+    const int id = sim().Attach("--password abcd1234 --letter E --volume " + volume);
+    ASSERT_EQ(sim().Run("reenumerate-delay 300").exit_code, 0);
+    if (!mounted) std::filesystem::remove_all(volume);
+    StartClient();
+    ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD));
+    TypePasswordAndPressEnter("abcd1234");
+    ASSERT_TRUE(WaitForPage(PAGE_HOME));
+    EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
+  }
 };
+
+TEST_F(UnlockEndToEndTest, TheRightPasswordShowsTheHomePageOnceTheVolumeIsBack) {
+  UnlockAndReachHome(/*mounted=*/true);
+}
+
+TEST_F(UnlockEndToEndTest, TheRightPasswordShowsTheHomePageWhenTheVolumeNeverMounts) {
+  UnlockAndReachHome(/*mounted=*/false);
+}
 
 TEST_F(UnlockEndToEndTest, AWrongPasswordShowsTheErrorAndTheHintAndTheUserTriesAgain) {
   const int id = AttachLockedDriveWithHint();

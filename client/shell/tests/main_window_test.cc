@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <vector>
 
 #include "client/drive/client_messages.h"
 #include "client/presentation/display_mode.h"
 #include "client/shell/tests/main_window_fixture.h"
+#include "platform/letter_map.h"
 #include "platform/message_loop.h"
 
 namespace shell::testing {
@@ -76,6 +79,50 @@ TEST_F(MainWindowTest, ArrivalAndRemovalFollowTheDrive) {
   Removal();
   EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
   EXPECT_EQ(window().shared().noDrive.load(), 1);
+}
+
+// After an unlock the arrival waits for the volume only until the drive is
+// back open with it; a volume that does not come, or a drive back locked,
+// keeps the whole 1500 ms.
+TEST_F(MainWindowTest, AfterAnUnlockTheArrivalWaitsOnlyUntilTheVolumeIsThere) {
+  struct Case {
+    const char* what;
+    bool unlock;
+    bool volumeMounted;
+    int page;
+    int waitedMs;
+  } const cases[] = {
+      {"open, its volume there", true, true, PAGE_HOME, 0},
+      {"open, no volume mounted", true, false, PAGE_HOME, 1500},
+      {"back locked", false, true, PAGE_UNLOCK_PWD, 1500},
+  };
+  ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int id = sim().Attach("--password abcd1234 --letter E");
+    const std::string letter = platform::LetterMapDir() + "/E";
+    Open();
+    ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+    if (c.unlock) {
+      ASSERT_TRUE(bridge().Login("abcd1234", window().currentDriveIndex));
+      ASSERT_TRUE(DriveSim::WaitUntil([&] {
+        const Json::Value drive = sim().Drive(id);
+        return drive["state"].asInt() == 2 && drive["present"].asBool() &&
+               std::filesystem::is_symlink(letter);
+      }));
+    }
+    // The letter stays listed; only the volume behind it is not mounted.
+    if (!c.volumeMounted) std::filesystem::remove(letter);
+    bridge().unlockSettling.store(1);
+    uiClock().sleeps.clear();
+    Arrival();
+    EXPECT_EQ(window().CurrentPage(), c.page);
+    const std::vector<int>& sleeps = uiClock().sleeps;
+    EXPECT_EQ(std::accumulate(sleeps.begin(), sleeps.end(), 0), c.waitedMs);
+    EXPECT_EQ(bridge().unlockSettling.load(), 0);
+    CloseWindow();
+    ASSERT_EQ(sim().Run("detach").exit_code, 0);
+  }
 }
 
 TEST_F(MainWindowTest, DeviceEventsWaitWhileTheDriveIsBusy) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <string>
 
 #include "client/shell/tests/client_program_fixture.h"
@@ -32,6 +33,24 @@ TEST_F(PlugInEndToEndTest, PluggingInALockedDriveBringsUpTheUnlockPage) {
   // Closed by the user, the client stays closed while the drive is open.
   ClickOn("closebtn");
   ASSERT_TRUE(DriveSim::WaitUntil([&] { return LockHolder() < 0; }));
+}
+
+// The plug-in itself brings the client up: with the service's listing tick
+// stretched beyond the test, only its reaction to the arrival can.
+TEST_F(PlugInEndToEndTest, TheArrivalBringsUpTheClientWithoutWaitingForTheTick) {
+  StartService({"ORLUSSD_WATCH_TICK_MS=3600000"});
+  // Another device of the bridge arriving is a listing without a drive of
+  // ours; plugged again until the service has started its watch and listed it.
+  const int other = sim().Attach("--product \"Other Disk\" --letter K --no-sensor");
+  ASSERT_TRUE(sim().ReplugUntil(
+      other, [&] { return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0; }))
+      << ReadAll(dir_ + "/service.log");
+
+  const int id = sim().Attach("--password abcd1234 --letter E");
+  ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD)) << ReadAll(dir_ + "/service.log");
+  TypeAndPressEnter("login_edit", "abcd1234");
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  EXPECT_EQ(sim().Drive(id)["state"].asInt(), 2);
 }
 
 }  // namespace
