@@ -433,6 +433,7 @@ def bench_soak(args, xserver, results):
     resident size after each unlock."""
     session = Session(args.build, xserver, args.reenumerate_ms)
     samples = []
+    began = now()
     try:
         drive = session.sim("attach", "--password", PASSWORD, "--letter", "E")
         session.start_client("sdl")
@@ -464,7 +465,7 @@ def bench_soak(args, xserver, results):
         return
     # The first rounds fill caches; growth counts from the third.
     base = samples[2]
-    results["soak"] = (f"{len(samples)} rounds in {args.soak_seconds:.0f} s (3 page changes and "
+    results["soak"] = (f"{len(samples)} rounds in {now() - began:.0f} s (3 page changes and "
                        f"a plug-in each): Rss {samples[0]:.1f} MB at round 1, {base:.1f} MB at "
                        f"round 3, {samples[-1]:.1f} MB at the end, max {max(samples):.1f} MB; "
                        f"growth after round 3: {samples[-1] - base:+.1f} MB")
