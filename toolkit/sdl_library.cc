@@ -15,12 +15,13 @@ namespace {
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
 SdlLibrary* g_table = nullptr;
+// Never unloaded: SDL's threads and its clean-up at exit may run until the
+// very end of the process. Kept here, where the leak checker sees it held.
+platform::DynamicLibrary* g_library = nullptr;
 
 SdlLibrary* Load() {
   std::string error;
-  // Never unloaded: SDL's threads and its clean-up at exit may run until the
-  // very end of the process.
-  platform::DynamicLibrary* library =
+  platform::DynamicLibrary* library = g_library =
       platform::DynamicLibrary::Load(kSdlLibrary, &error).release();
   if (!library) {
     std::fprintf(stderr, "toolkit: %s cannot be loaded: %s\n", kSdlLibrary, error.c_str());
