@@ -9,10 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace ui {
-class CControlUI;
-class CWindowWnd;
-}  // namespace ui
+#include "toolkit/accessibility.h"
 
 namespace toolkit::accessibility {
 
