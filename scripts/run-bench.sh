@@ -19,6 +19,15 @@ if [ -x "$build/bin/client_first_page" ]; then
   DRIVESIM_DIR="$sim_dir" "$build/bin/drivesim" attach --password demo1234 >/dev/null
   echo "== client start-up to its first page (headless, whole program)"
   DRIVESIM_DIR="$sim_dir" hyperfine -N --warmup 3 --runs 30 "$build/bin/client_first_page"
+  # The accessibility bridge starts only where a bus answers: the same start-up
+  # on a private session bus (its accessibility bus started on demand), with
+  # the bridge kept off and with it on.
+  if command -v dbus-run-session >/dev/null; then
+    echo "== client start-up to its first page on an accessibility bus: bridge off, on"
+    DRIVESIM_DIR="$sim_dir" dbus-run-session -- hyperfine -N --warmup 3 --runs 30 \
+      -n "bridge off" "env ORLUSSD_ACCESSIBILITY=0 $build/bin/client_first_page" \
+      -n "bridge on" "$build/bin/client_first_page"
+  fi
   DRIVESIM_DIR="$sim_dir" "$build/bin/drivesim" stop
   rm -rf "$sim_dir"
   if [ -x "$build/bin/toolkit_skin_bench" ]; then

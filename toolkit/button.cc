@@ -1,5 +1,6 @@
 #include "toolkit/button.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 
@@ -214,6 +215,7 @@ void COptionUI::Selected(bool selected, bool triggerEvent) {
     }
   }
   Invalidate();
+  toolkit::accessibility::StateChanged(this);
   if (triggerEvent && manager_) manager_->SendNotify(this, kNotifySelectChanged);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/tree_dump.h"
@@ -49,6 +50,7 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
   control->SetManager(manager_, this, true);
   if (manager_) manager_->InvalidateNameIndex();
   NeedUpdate();
+  toolkit::accessibility::ChildrenChanged(this);
   return true;
 }
 
@@ -62,6 +64,7 @@ bool CContainerUI::RemoveAt(int index) {
   std::unique_ptr<CControlUI> removed = std::move(items_[static_cast<std::size_t>(index)]);
   items_.erase(items_.begin() + index);
   NeedUpdate();
+  toolkit::accessibility::ChildrenChanged(this);
   if (manager_) {
     manager_->ReapControl(std::move(removed));  // also drops the name index
   }
@@ -324,6 +327,7 @@ bool CTabLayoutUI::SelectItem(int index) {
   if (manager_ && old >= 0 && old < GetCount()) manager_->DropInputState(GetItemAt(old));
   current_ = index;
   NeedUpdate();
+  toolkit::accessibility::ChildrenChanged(this);
   if (manager_) {
     manager_->SendNotify(this, kNotifyTabSelect, static_cast<WPARAM>(index),
                          static_cast<LPARAM>(old));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/containers.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
@@ -11,6 +12,7 @@ namespace ui {
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
+  toolkit::accessibility::ControlGone(this);
   if (manager_) manager_->ReapObjects(this);
 }
 
@@ -82,6 +84,7 @@ void CControlUI::SetText(const CDuiString& text) {
   if (text_ == text) return;
   text_ = text;
   Invalidate();
+  toolkit::accessibility::TextChanged(this);
 }
 
 void CControlUI::SetBkColor(DWORD color) {
@@ -172,6 +175,7 @@ void CControlUI::SetVisible(bool visible) {
   visible_ = visible;
   if (!visible && manager_) manager_->ReapObjects(this);
   NeedParentUpdate();
+  toolkit::accessibility::StateChanged(this);
 }
 
 bool CControlUI::IsVisibleOnScreen() const {
@@ -191,6 +195,7 @@ void CControlUI::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   Invalidate();
+  toolkit::accessibility::StateChanged(this);
 }
 
 void CControlUI::SetFocus() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/clipboard.h"
 #include "platform/secure_zero.h"
 #include "toolkit/paint_context.h"
@@ -169,6 +170,7 @@ int CEditUI::GetSelEnd() const { return std::max(anchor_, caret_); }
 
 void CEditUI::NotifyChanged() {
   Invalidate();
+  toolkit::accessibility::TextChanged(this);
   if (manager_) manager_->SendNotify(this, kNotifyTextChanged);
 }
 

@@ -59,6 +59,8 @@ class CEditUI : public CLabelUI {
   bool WantsFocus() const override { return IsKeyboardEnabled() && IsEnabled(); }
   void DoEvent(TEventUI& event) override;
   bool IsPasswordText() const override { return password_; }
+  // What the edit shows: its text, or one mark per character of a password.
+  std::u16string ShownText() const { return DisplayText(); }
 
  protected:
   void PaintText(PaintContext& ctx) override;

@@ -132,6 +132,10 @@ CMenuWnd* CMenuWnd::CreateMenu(CMenuElementUI* /*ownerElement*/, const CDuiStrin
     return nullptr;
   }
   menu->ShowWindow(true);
+  // Opened from the keyboard or not, the first entry has the focus, so the
+  // arrow keys work at once; the ring shows only once a key moves it.
+  if (std::vector<CControlUI*> entries = menu->m_pm.TabOrder(); !entries.empty())
+    menu->m_pm.SetFocus(entries.front());
   return menu;
 }
 
@@ -216,6 +220,15 @@ void CMenuWnd::Notify(TNotifyUI& msg) { WindowImplBase::Notify(msg); }
 
 LRESULT CMenuWnd::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   return WindowImplBase::MessageHandler(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CMenuWnd::ResponseDefaultKeyEvent(WPARAM wParam) {
+  if (wParam == VK_DOWN || wParam == VK_UP) {
+    m_pm.SetNextTabControl(wParam == VK_DOWN);
+    return 1;
+  }
+  if (wParam == platform::VK_RETURN || wParam == VK_SPACE) m_pm.ShowFocusRing(true);
+  return WindowImplBase::ResponseDefaultKeyEvent(wParam);
 }
 
 void CMenuWnd::OnFinalMessage(HWND hwnd) {

@@ -56,6 +56,8 @@ class CMenuElementUI : public CListContainerElementUI {
     Invalidate();
   }
   void SetAlign(TextAlign align) { style_.align = align; }
+  // Entries take the keyboard focus: the arrow keys move between them.
+  bool WantsFocus() const override { return IsKeyboardEnabled() && IsEnabled(); }
   bool Activate() override;
   void DoPaint(PaintContext& ctx) override;
 
@@ -109,6 +111,9 @@ class CMenuWnd : public WindowImplBase {
   CControlUI* CreateControl(const CDuiString& className) override;
 
  protected:
+  // Up and Down move between the entries (wrapping), Enter or Space chooses
+  // the focused one, Escape closes the menu without a choice.
+  LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override;
   // A click elsewhere (another window or program) closes the menu.
   void OnFocusLost() override { Close(0); }
 

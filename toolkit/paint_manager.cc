@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/message_loop.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/containers.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/resources.h"
@@ -200,6 +201,11 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, const CDuiString& type, WPA
   msg.sType = type;
   msg.pSender = sender;
   msg.ptMouse = mouse_;
+  if (keyDepth_ > 0 && sender) {
+    UpdateLayout();
+    const RECT& rc = sender->GetPos();
+    msg.ptMouse = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  }
   msg.wParam = wParam;
   msg.lParam = lParam;
   SendNotify(msg);
@@ -229,21 +235,51 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
   };
   CControlUI* old = focus_;
   focus_ = control;
+  toolkit::accessibility::FocusChanged(old, control);
   if (old) tell(old, false);
   // The old control's handlers may have moved the focus elsewhere already.
   if (control && focus_ == control) tell(control, true);
   Invalidate();
 }
 
-void CPaintManagerUI::SetNextTabControl(bool forward) {
-  if (!root_) return;
+std::vector<CControlUI*> CPaintManagerUI::TabOrder() const {
   std::vector<CControlUI*> order;
-  // Depth-first in tree order.
+  if (!root_) return order;
+  const_cast<CPaintManagerUI*>(this)->UpdateLayout();
   std::function<void(CControlUI*)> walk = [&](CControlUI* c) {
-    if (c->WantsFocus() && c->IsEnabled() && c->IsVisibleOnScreen()) order.push_back(c);
+    if (!c->IsVisible()) return;
+    if (c->WantsFocus() && c->IsEnabled() && !c->GetPos().IsEmpty() && c->IsVisibleOnScreen())
+      order.push_back(c);
     for (int i = 0; i < c->GetChildCount(); ++i) walk(c->GetChildAt(i));
   };
   walk(root_.get());
+  // Lines: a control whose top lies above the middle of the line's first
+  // control joins that line. Tree order breaks ties, so equal layouts give
+  // equal orders.
+  std::stable_sort(order.begin(), order.end(), [](CControlUI* a, CControlUI* b) {
+    return a->GetPos().top < b->GetPos().top;
+  });
+  std::vector<CControlUI*> sorted;
+  for (std::size_t start = 0; start < order.size();) {
+    const RECT& first = order[start]->GetPos();
+    const int middle = (first.top + first.bottom) / 2;
+    std::size_t end = start + 1;
+    while (end < order.size() && order[end]->GetPos().top < middle) ++end;
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                     order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](CControlUI* a, CControlUI* b) {
+                       return a->GetPos().left < b->GetPos().left;
+                     });
+    sorted.insert(sorted.end(), order.begin() + static_cast<std::ptrdiff_t>(start),
+                  order.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
+  return sorted;
+}
+
+void CPaintManagerUI::SetNextTabControl(bool forward) {
+  const std::vector<CControlUI*> order = TabOrder();
+  ShowFocusRing(true);
   if (order.empty()) return;
   auto it = std::find(order.begin(), order.end(), focus_);
   std::size_t index;
@@ -254,6 +290,20 @@ void CPaintManagerUI::SetNextTabControl(bool forward) {
     index = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
   }
   SetFocus(order[index]);
+}
+
+void CPaintManagerUI::ShowFocusRing(bool show) {
+  if (focusRing_ == show) return;
+  focusRing_ = show;
+  Invalidate();
+}
+
+void CPaintManagerUI::ActivateControl(CControlUI* control) {
+  if (!control) return;
+  DispatchScope scope(*this);
+  ++keyDepth_;
+  control->Activate();
+  --keyDepth_;
 }
 
 // ---- option groups ----
@@ -454,6 +504,7 @@ void CPaintManagerUI::DispatchMouse(UINT msg, POINT pt, unsigned mods) {
   }
   if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
     HideToolTip();
+    ShowFocusRing(false);
     CControlUI* hit = FindControl(pt);
     SetHot(hit);
     if (!hit) {
@@ -484,6 +535,11 @@ void CPaintManagerUI::DispatchKey(WPARAM key, unsigned mods) {
     return;
   }
   if (!focus_) return;
+  ++keyDepth_;
+  struct KeyScope {
+    int& depth;
+    ~KeyScope() { --depth; }
+  } keyScope{keyDepth_};
   TEventUI event;
   event.Type = EventType::kKeyDown;
   event.pSender = focus_;
@@ -535,6 +591,7 @@ cairo_surface_t* CPaintManagerUI::Render() {
     ctx.PushClip({0, 0, size.cx, size.cy}, roundCorner_);
   }
   if (root_) root_->DoPaint(ctx);
+  if (IsFocusRingShown()) PaintFocusRing(ctx);
   if (toolTipShown_ && toolTipFor_) PaintToolTip(ctx);
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
@@ -550,6 +607,21 @@ void CPaintManagerUI::PaintShadow(cairo_t* cr, SIZE outer) {
   std::lock_guard textLock(toolkit::TextEngineMutex());
   PaintContext ctx(cr, *this);
   ctx.DrawImage({0, 0, outer.cx, outer.cy}, desc);
+}
+
+void CPaintManagerUI::PaintFocusRing(PaintContext& ctx) {
+  if (!focus_->IsVisibleOnScreen() || focus_->GetPos().IsEmpty()) return;
+  SIZE size = clientSize_.cx > 0 ? clientSize_ : initSize_;
+  // Two tones, so the ring stands out on the light and the dark mode alike:
+  // a light band outside a dark blue one. Kept inside the window.
+  RECT outer = focus_->GetPos();
+  outer = {outer.left - 3, outer.top - 3, outer.right + 3, outer.bottom + 3};
+  outer = outer.Intersect({0, 0, size.cx, size.cy});
+  RECT inner{outer.left + 2, outer.top + 2, outer.right - 2, outer.bottom - 2};
+  SIZE round = focus_->GetBorderRound();
+  SIZE outerRound = round.cx > 0 ? SIZE{round.cx + 3, round.cy + 3} : SIZE{4, 4};
+  ctx.StrokeRect(outer, 0xFFFFFFFF, 2, outerRound);
+  ctx.StrokeRect(inner, 0xFF0B57D0, 2, round.cx > 0 ? SIZE{round.cx + 1, round.cy + 1} : SIZE{2, 2});
 }
 
 void CPaintManagerUI::PaintToolTip(PaintContext& ctx) {

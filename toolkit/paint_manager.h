@@ -172,8 +172,20 @@ class CPaintManagerUI {
   // Focus.
   CControlUI* GetFocus() const { return focus_; }
   void SetFocus(CControlUI* control);
-  // Moves the focus to the next (or previous) control that takes it.
+  // Moves the focus to the next (or previous) control that takes it, in
+  // reading order, and shows the focus ring.
   void SetNextTabControl(bool forward = true);
+  // The controls Tab visits: enabled, shown, taking the focus, in reading
+  // order (lines from top to bottom, each line from left to right).
+  std::vector<CControlUI*> TabOrder() const;
+  // The ring around the focused control shows once the keyboard moved the
+  // focus and goes with the next mouse press: a mouse user sees no ring.
+  bool IsFocusRingShown() const { return focusRing_ && focus_ != nullptr; }
+  void ShowFocusRing(bool show);
+
+  // Runs a control's action as Enter on it would (a notification's point is
+  // the control's centre): for actions that come from no key or mouse.
+  void ActivateControl(CControlUI* control);
 
   // Option groups.
   std::vector<CControlUI*> GetOptionGroup(const CDuiString& group) const;
@@ -229,6 +241,7 @@ class CPaintManagerUI {
   void UpdateLayout();
   void HideToolTip();
   void PaintToolTip(PaintContext& ctx);
+  void PaintFocusRing(PaintContext& ctx);
   struct DispatchScope;
 
   HWND hwnd_ = 0;
@@ -260,6 +273,10 @@ class CPaintManagerUI {
   CControlUI* captured_ = nullptr;
   POINT mouse_{-1, -1};
   bool inputEnabled_ = true;
+  bool focusRing_ = false;
+  // While a key is dispatched, notifications carry the sender's centre as
+  // their point (a menu opened by Enter opens at its button).
+  int keyDepth_ = 0;
   bool invalid_ = true;
   bool needLayout_ = true;
   std::function<void()> onInvalid_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/menu.h"
 #include "toolkit/tree_dump.h"
 
@@ -47,6 +48,7 @@ HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD /*style*/, DW
   toolkit::Backend& backend = toolkit::Backend::Current();
   backend.AttachLoop(*loop_);
   loop_->SetIdleHook(toolkit::FlushTreeDump);
+  toolkit::accessibility::Start();
   native_ = backend.CreateWindow(*this, parent != 0);
   native_->SetTitle(name.ToUtf8());
   if (x == CW_USEDEFAULT) x = 0;
@@ -73,7 +75,7 @@ HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD style, DWORD 
   return Create(parent, name, style, exStyle, rc.left, rc.top, rc.Width(), rc.Height());
 }
 
-void CWindowWnd::ShowWindow(bool show, bool /*takeFocus*/) {
+void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
   if (destroyed_) return;
   shown_ = show;
   if (show) {
@@ -82,6 +84,10 @@ void CWindowWnd::ShowWindow(bool show, bool /*takeFocus*/) {
     minimized_ = false;
   }
   if (native_) native_->Show(show);
+  // The keyboard goes to the window shown (a pop-up, a menu), also where no
+  // window manager hands the focus out; it returns to the owner when it goes.
+  if (show && takeFocus && native_) native_->TakeKeyboardFocus();
+  toolkit::accessibility::WindowShown(this, show);
   toolkit::WriteTreeDumpIfRequested();
 }
 
@@ -162,6 +168,7 @@ void CWindowWnd::DestroyWindow(UINT ret) {
   }
   native_.reset();
   Unregister(this);
+  toolkit::accessibility::WindowGone(this);
   if (modal_) {
     if (CWindowWnd* owner = FromHandle(owner_); owner && owner->GetPaintManager())
       owner->GetPaintManager()->SetInputEnabled(true);

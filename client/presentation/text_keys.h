@@ -51,7 +51,10 @@ inline constexpr std::string_view kTextKeys[] = {
     "About_Btn_Copy", "About_Btn_Visit", "About_Email", "About_Title", "About_WebSite",
     "Warranty_Content1", "Warranty_Content2", "Warranty_Content3", "Warranty_Register",
     "Warranty_Title", "Version_Download", "Version_Download_Err_pwd", "Version_FoundNewVersion",
-    "Version_Number", "Version_ReleaseDate", "Version_UpToDate"};
+    "Version_Number", "Version_ReleaseDate", "Version_UpToDate",
+    // Names of the icon-only controls on the accessibility bus.
+    "Acc_Back", "Acc_Close", "Acc_Delete", "Acc_Help", "Acc_Home", "Acc_Minimize", "Acc_Rename",
+    "Acc_SafeRemove", "Acc_Settings", "Acc_ShowPassword"};
 
 consteval bool IsTextKey(std::string_view key) {
   for (std::string_view known : kTextKeys) {

@@ -185,21 +185,27 @@ void CMainWnd::UpdatePasswordEdits() {
   }
 }
 
-void CMainWnd::MovePasswordFocus() {
+bool CMainWnd::MovePasswordFocus() {
   std::span<const char16_t* const> order;
   if (CurrentPage() == PAGE_SET_PWD) {
     order = kSetPageTabOrder;
   } else if (CurrentPage() == PAGE_CHANGE_PWD) {
     order = kChangePageTabOrder;
   } else {
-    return;
+    return false;
   }
   ui::CControlUI* focus = m_pm.GetFocus();
-  std::size_t next = 0;  // nothing of the page focused: its first edit
+  std::optional<std::size_t> next;
+  if (!focus) next = 0;  // nothing of the page focused: its first edit
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (focus && focus->GetName() == ui::CDuiString(order[i])) next = (i + 1) % order.size();
   }
-  Focus(Edit(m_pm, order[next]));
+  // From the page's other controls (reached with Shift+Tab) Tab follows the
+  // window's reading order.
+  if (!next) return false;
+  m_pm.ShowFocusRing(true);
+  Focus(Edit(m_pm, order[*next]));
+  return true;
 }
 
 void CMainWnd::ConfirmSetPassword() {

@@ -165,8 +165,10 @@ ui::LRESULT CMainWnd::MessageHandler(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM
   if (msg != platform::WM_KEYDOWN) {
     return ui::WindowImplBase::MessageHandler(msg, wParam, lParam, handled);
   }
-  if (wParam == platform::VK_TAB) {
-    MovePasswordFocus();
+  // Tab on the pages with several password edits cycles through them; any
+  // other Tab, and Shift+Tab, walks every control in reading order.
+  const bool shift = (static_cast<unsigned>(lParam) & ui::kModShift) != 0;
+  if (wParam == platform::VK_TAB && !shift && MovePasswordFocus()) {
     handled = true;
     return 1;
   }

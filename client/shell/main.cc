@@ -5,6 +5,7 @@
 #include <span>
 #include <thread>
 
+#include "client/presentation/accessible_names.h"
 #include "client/presentation/language_choice.h"
 #include "client/resources/fonts/font_registration.h"
 #include "client/resources/skin/skin_archive.h"
@@ -56,6 +57,7 @@ int main() {
   fonts.join();
   if (fontRefused.load()) ShowFontLoadError();
 
+  presentation::InstallAccessibleNames();
   int exitCode = 0;
   {
     auto* window = new CMainWnd();

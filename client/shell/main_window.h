@@ -110,7 +110,9 @@ class CMainWnd : public ui::WindowImplBase {
   void UnlockWithPassword();
   void UnlockWithPasswordFromFingerprintPage();
   void UpdatePasswordEdits();
-  void MovePasswordFocus();
+  // Tab on the set and change pages: the next of the page's edits. False
+  // where the page leaves Tab to the window's reading order.
+  bool MovePasswordFocus();
   void ConfirmSetPassword();
   void ConfirmChangePassword();
   void ConfirmRemovePassword();

@@ -16,22 +16,6 @@ class MenuEndToEndTest : public shell::testing::ClientProgramTest {
     ClickOn("aboutbtn");
     ClickOn(entry);
   }
-  // How bright the window's own background is, as the screen shows it
-  // (0 black to 255 white), from a strip below the title bar.
-  int Brightness() {
-    const auto caption = WaitForControl("closebtn", [](const Json::Value&) { return true; });
-    if (!caption) return -1;
-    const int x = (*caption)["rect"][2].asInt() - 120;
-    const int y = (*caption)["rect"][3].asInt() + 20;
-    toolkit::testing::ServerView view(display());
-    if (!view.connected()) return -1;
-    const toolkit::testing::Image strip = view.CaptureScreen({x, y, x + 60, y + 4});
-    if (strip.pixels.empty()) return -1;
-    long sum = 0;
-    for (std::uint32_t p : strip.pixels)
-      sum += ((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF);
-    return static_cast<int>(sum / (10 * static_cast<long>(strip.pixels.size())));
-  }
 };
 
 TEST_F(MenuEndToEndTest, InformationPagesOpenFromTheMenuAndLeadBack) {

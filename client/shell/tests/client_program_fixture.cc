@@ -256,6 +256,50 @@ void ClientProgramTest::TypeAndPressEnter(const std::string& edit, const std::st
   Key("Return");
 }
 
+namespace {
+const Json::Value* FindFocused(const Json::Value& node) {
+  if (node["focused"].asBool()) return &node;
+  for (const Json::Value& child : node["children"]) {
+    if (const Json::Value* found = FindFocused(child)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+int ClientProgramTest::Brightness() {
+  const auto caption = WaitForControl("closebtn", [](const Json::Value&) { return true; });
+  if (!caption) return -1;
+  const int x = (*caption)["rect"][2].asInt() - 120;
+  const int y = (*caption)["rect"][3].asInt() + 20;
+  toolkit::testing::ServerView view(display());
+  if (!view.connected()) return -1;
+  const toolkit::testing::Image strip = view.CaptureScreen({x, y, x + 60, y + 4});
+  if (strip.pixels.empty()) return -1;
+  long sum = 0;
+  for (std::uint32_t p : strip.pixels)
+    sum += ((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF);
+  return static_cast<int>(sum / (10 * static_cast<long>(strip.pixels.size())));
+}
+
+std::string ClientProgramTest::FocusedControl() {
+  const std::optional<Json::Value> tree = ReadDump(dump());
+  if (!tree || (*tree)["controls"].empty()) return "";
+  const Json::Value* focused = FindFocused((*tree)["controls"][0]);
+  return focused ? (*focused)["name"].asString() : "";
+}
+
+bool ClientProgramTest::TabTo(const std::string& name, bool backwards, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    const std::string before = FocusedControl();
+    if (before == name) return true;
+    Key(backwards ? "shift+Tab" : "Tab");
+    // The dump follows each drawn change: wait for the focus to leave `before`.
+    DriveSim::WaitUntil([&] { return FocusedControl() != before; },
+                        std::chrono::milliseconds(2000));
+  }
+  return FocusedControl() == name;
+}
+
 void ClientProgramTest::AnswerPopup(bool confirm) {
   ASSERT_TRUE(DriveSim::WaitUntil([&] {
     const std::optional<Json::Value> tree = ReadDump(dump());

@@ -64,6 +64,14 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   void Key(const std::string& keys);
   // Clicks into the edit, types and presses Enter (a password, say).
   void TypeAndPressEnter(const std::string& edit, const std::string& text);
+  // How bright the window's own background is, as the screen shows it (0
+  // black to 255 white), from a strip below the title bar; -1 when unknown.
+  int Brightness();
+  // The name of the control with the keyboard focus in the top window, or "".
+  std::string FocusedControl();
+  // Presses Tab (Shift+Tab when `backwards`) until `name` has the focus, each
+  // press once the window has taken the one before; false after `limit` presses.
+  bool TabTo(const std::string& name, bool backwards = false, int limit = 40);
   // Confirms (or cancels) the pop-up on top.
   void AnswerPopup(bool confirm);
   void XDoTool(std::vector<std::string> args);

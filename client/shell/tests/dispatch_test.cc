@@ -165,16 +165,35 @@ TEST_F(DispatchTest, EnterRunsThePagesActionOnceAndOnlyWithItsButtonEnabled) {
       drivesim::testing::DriveSim::WaitUntil([&] { return sim().Drive(id)["present"].asBool(); }));
 }
 
-TEST_F(DispatchTest, TabNeverReachesAControl) {
+TEST_F(DispatchTest, TabElsewhereWalksThePageInReadingOrder) {
   sim().Attach("--password abcd1234 --unlocked --letter E");
   Open();
   window().ShowPage(PAGE_REMOVE_PWD);
   ASSERT_TRUE(ui().Click(u"delete_edit"));
-  ui::CControlUI* focused = ui().Focus();
+  ui().Type(u"abcd1234");  // the confirm button takes part once it is enabled
+  // Only the set and change pages keep Tab among their edits; elsewhere Tab
+  // and Shift+Tab walk every control the page shows.
+  const std::vector<ui::CControlUI*> order = ui().Manager()->TabOrder();
+  const auto at = std::find(order.begin(), order.end(), ui().Find(u"delete_edit"));
+  ASSERT_NE(at, order.end());
   ui().Key(platform::VK_TAB);
-  // Only the pages with several password edits move the focus, and they do
-  // it themselves; the toolkit's own Tab order never runs.
-  EXPECT_EQ(ui().Focus(), focused);
+  EXPECT_EQ(ui().Focus(), at + 1 == order.end() ? order.front() : *(at + 1));
+  ui().Key(platform::VK_TAB, ui::kModShift);
+  EXPECT_EQ(ui().Focus(), ui().Find(u"delete_edit"));
+  EXPECT_NE(std::find(order.begin(), order.end(), ui().Find(u"delete_confirm_btn")), order.end());
+}
+
+TEST_F(DispatchTest, ShiftTabLeavesTheEditsOfTheSetPageAndTabComesBack) {
+  sim().Attach("--letter E");
+  Open();
+  window().ShowPage(PAGE_SET_PWD);
+  ASSERT_TRUE(ui().Click(u"add_first_edit"));
+  ui().Key(platform::VK_TAB, ui::kModShift);
+  ui::CControlUI* before = ui().Focus();
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(std::u16string(before->GetName().GetData()).find(u"_edit"), std::u16string::npos);
+  ui().Key(platform::VK_TAB);
+  EXPECT_EQ(ui().Focus(), ui().Find(u"add_first_edit"));
 }
 
 }  // namespace

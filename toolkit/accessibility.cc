@@ -1,0 +1,229 @@
+#include "toolkit/accessibility.h"
+
+#include <atk-bridge.h>
+#include <atk/atk.h>
+#include <atspi/atspi.h>
+
+#include <atomic>
+#include <errno.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/message_loop.h"
+#include "toolkit/accessible_object.h"
+#include "toolkit/control.h"
+#include "toolkit/glib_pump.h"
+#include "toolkit/window.h"
+
+namespace toolkit::accessibility {
+
+namespace {
+
+std::atomic<bool> g_active{false};
+std::thread::id g_uiThread;
+std::atomic<bool> g_started{false};
+NameSource g_nameSource;
+GlibPump* g_pump = nullptr;  // lives as long as the process: the bridge does too
+
+bool OnUiThread() {
+  return g_active.load(std::memory_order_acquire) && std::this_thread::get_id() == g_uiThread;
+}
+
+bool Wanted() {
+  const char* setting = std::getenv("ORLUSSD_ACCESSIBILITY");
+  if (setting && std::strcmp(setting, "0") == 0) return false;
+  const char* noBridge = std::getenv("NO_AT_BRIDGE");
+  if (noBridge && std::strcmp(noBridge, "1") == 0) return false;
+  // Without a session bus there is no accessibility bus to ask for.
+  return std::getenv("AT_SPI_BUS_ADDRESS") || std::getenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// ---- AtkUtil: the toolkit's part of ATK (root, name, event listeners) ----
+
+struct Listener {
+  guint signal;
+  gulong hook;
+};
+std::map<guint, Listener> g_listeners;
+guint g_nextListener = 1;
+
+// "Gtk:AtkObject:state-change" or "Atk:AtkWindow:activate": a hook on every
+// emission of that signal of that type, as GTK does.
+guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventType) {
+  gchar** parts = g_strsplit(eventType, ":", 3);
+  guint id = 0;
+  if (parts[0] && parts[1] && parts[2]) {
+    const GType type = g_type_from_name(parts[1]);
+    if (type) {
+      // Signals are known once the class or interface is.
+      gpointer klass = G_TYPE_IS_INTERFACE(type) ? g_type_default_interface_ref(type)
+                                                 : g_type_class_ref(type);
+      const guint signal = g_signal_lookup(parts[2], type);
+      if (signal) {
+        const gulong hook = g_signal_add_emission_hook(signal, 0, listener, g_strdup(eventType),
+                                                       g_free);
+        id = g_nextListener++;
+        g_listeners[id] = {signal, hook};
+      }
+      if (!G_TYPE_IS_INTERFACE(type)) g_type_class_unref(klass);
+    }
+  }
+  g_strfreev(parts);
+  return id;
+}
+
+void RemoveGlobalEventListener(guint id) {
+  auto it = g_listeners.find(id);
+  if (it == g_listeners.end()) return;
+  g_signal_remove_emission_hook(it->second.signal, it->second.hook);
+  g_listeners.erase(it);
+}
+
+AtkObject* GetRoot() { return Root(); }
+const gchar* GetToolkitName() { return "ORLU skin"; }
+const gchar* GetToolkitVersion() { return "1.0"; }
+
+void InstallUtil() {
+  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+  util->add_global_event_listener = AddGlobalEventListener;
+  util->remove_global_event_listener = RemoveGlobalEventListener;
+  util->get_root = GetRoot;
+  util->get_toolkit_name = GetToolkitName;
+  util->get_toolkit_version = GetToolkitVersion;
+}
+
+// On the UI thread once the helper found the bus.
+void Activate() {
+  InstallUtil();
+  Root();
+  if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
+  g_active.store(true, std::memory_order_release);
+  // The window and the focus a screen reader started before us never heard of.
+  if (ui::CWindowWnd* top = ui::CWindowWnd::TopWindow()) {
+    g_signal_emit_by_name(ForWindow(top), "activate");
+    if (ui::CPaintManagerUI* pm = top->GetPaintManager(); pm && pm->GetFocus())
+      FocusChanged(nullptr, pm->GetFocus());
+  }
+  g_pump->Kick();
+}
+
+void Emitted() {
+  if (g_pump) g_pump->Kick();
+}
+
+}  // namespace
+
+void RunLater(std::function<void()> task) {
+  if (g_pump) g_pump->Post(std::move(task));
+}
+
+std::string LanguageName(const ui::CControlUI& control) {
+  return g_nameSource ? g_nameSource(control).ToUtf8() : std::string();
+}
+
+void Start() {
+  if (g_started.exchange(true)) return;
+  if (!Wanted()) return;
+  g_uiThread = std::this_thread::get_id();
+  if (!g_get_prgname()) g_set_prgname(program_invocation_short_name);
+  g_pump = new GlibPump;
+  if (!g_pump->ok()) return;
+  // Connecting asks the session bus where the accessibility bus is and says
+  // hello to it: round trips that must not hold up the window.
+  auto found = std::make_shared<std::atomic<bool>>(false);
+  std::thread([found] {
+    found->store(atspi_get_a11y_bus() != nullptr);
+    RunLater([found] {
+      if (found->load()) Activate();
+    });
+  }).detach();
+}
+
+bool Active() { return OnUiThread(); }
+
+void SetNameSource(NameSource source) { g_nameSource = std::move(source); }
+
+void WindowShown(ui::CWindowWnd* window, bool shown) {
+  if (!OnUiThread()) return;
+  AtkObject* object = ForWindow(window);
+  Republish(Root());
+  atk_object_notify_state_change(object, ATK_STATE_SHOWING, shown);
+  if (shown) {
+    // A pop-up (an alert) that comes up is read out by a screen reader.
+    g_signal_emit_by_name(object, "create");
+    g_signal_emit_by_name(object, "activate");
+  }
+  Emitted();
+}
+
+void WindowGone(ui::CWindowWnd* window) {
+  if (!HoldsObjects()) return;
+  if (AtkObject* object = Existing(window)) {
+    g_signal_emit_by_name(object, "deactivate");
+    g_signal_emit_by_name(object, "destroy");
+    Republish(Root());
+    Forget(window);
+    // The window below is the active one again.
+    if (ui::CWindowWnd* top = ui::CWindowWnd::TopWindow(); top && top != window)
+      g_signal_emit_by_name(ForWindow(top), "activate");
+  }
+  Emitted();
+}
+
+void ControlGone(ui::CControlUI* control) {
+  // Objects made without the bus (by tests) go with their controls too.
+  if (!HoldsObjects() || !Existing(control)) return;
+  Forget(control);
+  Emitted();
+}
+
+void FocusChanged(ui::CControlUI* from, ui::CControlUI* to) {
+  if (!OnUiThread()) return;
+  if (AtkObject* old = from ? Existing(from) : nullptr)
+    atk_object_notify_state_change(old, ATK_STATE_FOCUSED, FALSE);
+  if (to) atk_object_notify_state_change(ForControl(to), ATK_STATE_FOCUSED, TRUE);
+  Emitted();
+}
+
+void TextChanged(ui::CControlUI* control) {
+  if (!OnUiThread()) return;
+  AtkObject* object = Existing(control);
+  if (!object) return;
+  if (control->GetInterface(u"Edit")) {
+    // What changed in an edit is not sent: it may be a password.
+    g_signal_emit_by_name(object, "visible-data-changed");
+  } else {
+    // A line whose text changes (an error, a hint) is named by that text.
+    g_object_notify(G_OBJECT(object), "accessible-name");
+  }
+  Emitted();
+}
+
+void StateChanged(ui::CControlUI* control) {
+  if (!OnUiThread()) return;
+  AtkObject* object = Existing(control);
+  if (!object) return;
+  AtkStateSet* states = atk_object_ref_state_set(object);
+  for (AtkStateType state : {ATK_STATE_SHOWING, ATK_STATE_VISIBLE, ATK_STATE_ENABLED,
+                             ATK_STATE_SENSITIVE, ATK_STATE_CHECKED, ATK_STATE_SELECTED}) {
+    atk_object_notify_state_change(object, state, atk_state_set_contains_state(states, state));
+  }
+  g_object_unref(states);
+  if (ui::CControlUI* parent = control->GetParent()) ChildrenChanged(parent);
+  Emitted();
+}
+
+void ChildrenChanged(ui::CControlUI* container) {
+  if (!OnUiThread()) return;
+  AtkObject* object = Existing(container);
+  if (!object) return;
+  Republish(object);
+  Emitted();
+}
+
+}  // namespace toolkit::accessibility

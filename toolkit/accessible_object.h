@@ -1,0 +1,42 @@
+// The ATK objects that stand for the application, its windows and their
+// controls (GObject types of our own, as a toolkit without GTK makes them).
+// Created when the bridge or the toolkit first asks for one and kept until
+// their control or window goes, then marked defunct. UI thread only.
+#pragma once
+
+#include <atk/atk.h>
+
+#include <functional>
+#include <string>
+
+#include "toolkit/accessibility.h"
+
+namespace toolkit::accessibility {
+
+// The application object (created on first use).
+AtkObject* Root();
+// The object of a window or a control, created when missing (null for null).
+AtkObject* ForWindow(ui::CWindowWnd* window);
+AtkObject* ForControl(ui::CControlUI* control);
+// Whether this thread made objects (only it may look them up or drop them).
+bool HoldsObjects();
+// The object already made for a window or control, or null.
+AtkObject* Existing(const void* target);
+// The window or control went: its object turns defunct and is dropped.
+void Forget(const void* target);
+// Sends what changed among the object's children since they were last read.
+void Republish(AtkObject* object);
+// The index of `child` among the visible children of its parent's object, or -1.
+int IndexInParent(AtkObject* child);
+
+// Runs `task` on the UI thread from its loop, outside the bridge's dispatch
+// (an action may open a modal pop-up). Defined with the bridge.
+void RunLater(std::function<void()> task);
+
+// The name of an icon-only control from the program's texts ("" when none).
+std::string LanguageName(const ui::CControlUI& control);
+
+// The name a control shows to assistive technologies (also for tests).
+const char* NameOf(AtkObject* object);
+
+}  // namespace toolkit::accessibility
