@@ -99,7 +99,10 @@ class SdlEventSource final : public platform::EventSource {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() : x11_(x11::Connection::Open()) { Sdl().StartTextInput(); }
+  SdlBackend() : x11_(x11::Connection::Open()) {
+    if (x11_) x11::SurviveWakeupsOfClosedWindows();
+    Sdl().StartTextInput();
+  }
   ~SdlBackend() override = default;
 
   std::string Name() const override { return "sdl"; }

@@ -1,6 +1,7 @@
 #include "toolkit/x11_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -98,6 +99,20 @@ void SetShape(WindowRef window, ui::SIZE client, const std::vector<int>& insets,
   add(margin, margin + rows, client.cx, client.cy - 2 * rows);
   XShapeCombineRectangles(display, window.window, kind, 0, 0, rects.data(),
                           static_cast<int>(rects.size()), ShapeSet, Unsorted);
+}
+
+namespace {
+XErrorHandler g_beforeWakeupHandler = nullptr;
+
+int IgnoreWakeupOfClosedWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_beforeWakeupHandler ? g_beforeWakeupHandler(display, error) : 0;
+}
+}  // namespace
+
+void SurviveWakeupsOfClosedWindows() {
+  XErrorHandler previous = XSetErrorHandler(&IgnoreWakeupOfClosedWindow);
+  if (previous != &IgnoreWakeupOfClosedWindow) g_beforeWakeupHandler = previous;
 }
 
 void Focus(WindowRef window) {

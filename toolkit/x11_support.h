@@ -52,6 +52,13 @@ class Connection {
 void SetShape(WindowRef window, ui::SIZE client, const std::vector<int>& insets, int margin,
               bool inputOnly);
 
+// Lets the program live through the one X error that is harmless and not
+// ours to prevent: SDL wakes a waiting thread by sending an event to a window,
+// and that window may have closed on the UI thread meanwhile (BadWindow on
+// SendEvent). Every other error still goes to the handler in place before.
+// Called once SDL's video is up, on the UI thread.
+void SurviveWakeupsOfClosedWindows();
+
 // Gives the keyboard focus to the window if it is on the screen.
 void Focus(WindowRef window);
 

@@ -515,6 +515,16 @@ TEST_F(SdlBackendTest, AltF4ClosesTheWindowThroughItsCloseHandler) {
   EXPECT_EQ(window.closes, 1);  // the close went through WM_CLOSE and OnClose
 }
 
+// SDL wakes its waiting thread with an event sent to a window; one that closed
+// meanwhile answers BadWindow, which must not end the program.
+TEST_F(SdlBackendTest, AnEventSentToAClosedWindowDoesNotEndTheProgram) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  ASSERT_TRUE(view_.connected());
+  view_.SendToClosedWindow();  // the handler in place before would end the process here
+  TestWindow window(u"display.xml");
+  EXPECT_NE(ShowOnServer(window), 0u);
+}
+
 TEST_F(SdlBackendTest, CompositionShowsInTheEditAndEscapeOnlyCancelsIt) {
   ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
   TestWindow owner(u"display.xml");

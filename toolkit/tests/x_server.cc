@@ -195,6 +195,19 @@ void XServer::Stop() {
 
 ServerView::ServerView(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
 
+void ServerView::SendToClosedWindow() {
+  if (!display_) return;
+  const Window closed =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(display_, closed);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = closed;
+  event.xclient.format = 32;
+  XSendEvent(display_, closed, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
 ServerView::~ServerView() {
   if (display_) XCloseDisplay(display_);
 }

@@ -99,6 +99,9 @@ class ServerView {
   void WatchRoot();
   // Whether `window` has asked to be iconified (ICCCM WM_CHANGE_STATE) since WatchRoot.
   bool AskedToIconify(unsigned long window);
+  // Sends an event to a window that has just been closed and waits for the
+  // server's answer (a BadWindow error, handled by the process's X error handler).
+  void SendToClosedWindow();
 
  private:
   ::Display* display_;
