@@ -1,9 +1,6 @@
 // ORLUSSD: the client's entry point. One client per session; the window runs
 // modally on this thread, the UI thread.
-#include <atomic>
 #include <cstdio>
-#include <span>
-#include <thread>
 
 #include "client/presentation/accessible_names.h"
 #include "client/presentation/language_choice.h"
@@ -12,7 +9,6 @@
 #include "client/shell/main_window.h"
 #include "client/shell/single_client.h"
 #include "platform/message_loop.h"
-#include "toolkit/backend.h"
 #include "toolkit/fonts.h"
 #include "toolkit/ui.h"
 
@@ -36,16 +32,6 @@ int main() {
     return 0;
   }
 
-  // The bundled fonts are registered on a thread of their own while the skin
-  // archive is read and the window system starts: no text is laid out before
-  // both are done.
-  std::atomic<bool> fontRefused{false};
-  std::jthread fonts([&fontRefused] {
-    RegisterFontsOrWarn(
-        BundledFonts(),
-        [](std::span<const unsigned char> bytes) { return toolkit::RegisterPrivateFont(bytes); },
-        [&fontRefused](const BundledFont&) { fontRefused.store(true); });
-  });
   if (!ui::CPaintManagerUI::SetResourceZip(SkinZipData(), SkinZipSize())) {
     std::fprintf(stderr, "ORLUSSD: the built-in skin archive cannot be read.\n");
     return 0;
@@ -53,9 +39,7 @@ int main() {
   // The loop first: the warning of a font that cannot be registered is a
   // window, and a window needs this thread's loop.
   platform::MessageLoop loop;
-  toolkit::Backend::Current();  // the windowed backend loads and starts SDL meanwhile
-  fonts.join();
-  if (fontRefused.load()) ShowFontLoadError();
+  RegisterFontsOrWarn(BundledFonts());
 
   presentation::InstallAccessibleNames();
   int exitCode = 0;
