@@ -1,8 +1,9 @@
 // The device watcher: at each tick (once a second, and when a volume comes or
 // goes) it lists the attached drives of the product and, when the first
-// locked one among them is seen and no client runs, starts the client. A drive that is already attached when the watcher
-// starts does not start the client: only one that comes after at least one
-// tick without any drive of the product does.
+// locked one among them is seen and no client runs, starts the client. A
+// drive that is already attached when the watcher starts does not start the
+// client: only one that comes after at least one tick without any drive of
+// the product does.
 #pragma once
 
 #include <functional>

@@ -44,6 +44,14 @@ struct CPaintManagerUI::DispatchScope {
   CPaintManagerUI& manager;
 };
 
+// While a key is being handled: the notifications it causes point at their
+// control rather than at where the mouse happens to be.
+struct CPaintManagerUI::KeyScope {
+  explicit KeyScope(CPaintManagerUI& m) : manager(m) { ++manager.keyDepth_; }
+  ~KeyScope() { --manager.keyDepth_; }
+  CPaintManagerUI& manager;
+};
+
 CPaintManagerUI::CPaintManagerUI() = default;
 
 CPaintManagerUI::~CPaintManagerUI() {
@@ -203,8 +211,7 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, const CDuiString& type, WPA
   msg.ptMouse = mouse_;
   if (keyDepth_ > 0 && sender) {
     UpdateLayout();
-    const RECT& rc = sender->GetPos();
-    msg.ptMouse = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    msg.ptMouse = sender->GetPos().Center();
   }
   msg.wParam = wParam;
   msg.lParam = lParam;
@@ -301,9 +308,8 @@ void CPaintManagerUI::ShowFocusRing(bool show) {
 void CPaintManagerUI::ActivateControl(CControlUI* control) {
   if (!control) return;
   DispatchScope scope(*this);
-  ++keyDepth_;
+  KeyScope keyScope(*this);
   control->Activate();
-  --keyDepth_;
 }
 
 // ---- option groups ----
@@ -535,11 +541,7 @@ void CPaintManagerUI::DispatchKey(WPARAM key, unsigned mods) {
     return;
   }
   if (!focus_) return;
-  ++keyDepth_;
-  struct KeyScope {
-    int& depth;
-    ~KeyScope() { --depth; }
-  } keyScope{keyDepth_};
+  KeyScope keyScope(*this);
   TEventUI event;
   event.Type = EventType::kKeyDown;
   event.pSender = focus_;
@@ -557,11 +559,15 @@ void CPaintManagerUI::Invalidate() {
   if (!wasInvalid && onInvalid_) onInvalid_();
 }
 
+SIZE CPaintManagerUI::LayoutSize() const {
+  return clientSize_.cx > 0 ? clientSize_ : initSize_;
+}
+
 void CPaintManagerUI::UpdateLayout() {
   // A layout pass may change sizes that ask for another pass; a few suffice.
   for (int pass = 0; pass < 3 && needLayout_ && root_; ++pass) {
     needLayout_ = false;
-    SIZE size = clientSize_.cx > 0 ? clientSize_ : initSize_;
+    SIZE size = LayoutSize();
     root_->SetPos({0, 0, size.cx, size.cy}, false);
   }
 }
@@ -611,7 +617,7 @@ void CPaintManagerUI::PaintShadow(cairo_t* cr, SIZE outer) {
 
 void CPaintManagerUI::PaintFocusRing(PaintContext& ctx) {
   if (!focus_->IsVisibleOnScreen() || focus_->GetPos().IsEmpty()) return;
-  SIZE size = clientSize_.cx > 0 ? clientSize_ : initSize_;
+  SIZE size = LayoutSize();
   // Two tones, so the ring stands out on the light and the dark mode alike:
   // a light band outside a dark blue one. Kept inside the window.
   RECT outer = focus_->GetPos();
@@ -628,7 +634,7 @@ void CPaintManagerUI::PaintToolTip(PaintContext& ctx) {
   const std::u16string& text = toolTipFor_->GetToolTip().str();
   int width = ctx.TextWidth(text, -1) + 16;
   int height = ctx.FontHeight(-1) + 8;
-  SIZE size = clientSize_.cx > 0 ? clientSize_ : initSize_;
+  SIZE size = LayoutSize();
   // Below and right of the mouse, kept inside the window.
   int x = std::clamp(mouse_.x + 12, 0, std::max(0, size.cx - width));
   int y = mouse_.y + 20;

@@ -242,7 +242,10 @@ class CPaintManagerUI {
   void HideToolTip();
   void PaintToolTip(PaintContext& ctx);
   void PaintFocusRing(PaintContext& ctx);
+  // The size the root is laid out at: the client area once known, else the layout's own.
+  SIZE LayoutSize() const;
   struct DispatchScope;
+  struct KeyScope;
 
   HWND hwnd_ = 0;
   platform::MessageTarget* target_ = nullptr;
