@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "client/fingerprint/custom_data_block.h"
-#include "client/fingerprint/fp_channel.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
+#include "common/bridge/fp_channel.h"
 #include "emulator/testing/drivesim_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "toolkit/tests/skin_fixture.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/ui.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "cli/password_prompt.h"
 #include "cli/password_rules.h"
-#include "client/drive/erase_and_format.h"
-#include "client/fingerprint/custom_data_block.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
+#include "common/bridge/erase_and_format.h"
 #include "platform/secure_zero.h"
 
 namespace {

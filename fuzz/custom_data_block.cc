@@ -6,14 +6,15 @@
 // kind, id, name length, name bytes. After each change the block is read back
 // from the drive: an added or renamed finger must be there under its name, a
 // deleted one gone, and the hint part of the block untouched.
+#include "common/bridge/custom_data_block.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "client/fingerprint/custom_data_block.h"
-#include "client/fingerprint/fp_channel.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/fp_channel.h"
 #include "common/bridge/shared_entries.h"
 #include "fuzz/fuzz_support.h"
 
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (end - op >= 3) {
     const std::uint8_t kind = op[0];
     const int id = static_cast<std::int8_t>(op[1]);
-    const std::size_t nameLength = std::min<std::size_t>(op[2], static_cast<std::size_t>(end - op - 3));
+    const std::size_t nameLength =
+        std::min<std::size_t>(op[2], static_cast<std::size_t>(end - op - 3));
     const std::string name(reinterpret_cast<const char*>(op + 3), nameLength);
     op += 3 + nameLength;
 
@@ -157,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     // The table operations never touch the hint, the flag or the rest.
-    Check(std::memcmp(before + kHintOffset, g_drive + kHintOffset, kChecksumOffset - kHintOffset) == 0);
+    Check(std::memcmp(before + kHintOffset, g_drive + kHintOffset, kChecksumOffset - kHintOffset) ==
+          0);
     // A failed operation leaves the drive as it was.
     if (result != 0) Check(std::memcmp(before, g_drive, sizeof before) == 0);
     Check(g_drive[kChecksumOffset] == CustomDataChecksum(g_drive));

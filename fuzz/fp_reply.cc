@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "client/fingerprint/fp_channel.h"
+#include "common/bridge/fp_channel.h"
 #include "common/bridge/shared_entries.h"
 #include "fuzz/fuzz_support.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "client/fingerprint/custom_data_block.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
 #include "common/bridge/shared_entries.h"
 #include "fuzz/fuzz_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "toolkit/tests/skin_fixture.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/ui.h"
 
 namespace {

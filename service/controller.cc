@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/install/install_layout.h"
 #include "platform/process.h"
-#include "service/install_layout.h"
 
 namespace svc {
 namespace {
@@ -84,7 +84,9 @@ ControllerIo TerminalIo() {
     answer = Trim(answer);
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "是";
   };
-  io.ownPath = [] { return install_layout::ServiceProgramIn(install_layout::DefaultInstallRoot()); };
+  io.ownPath = [] {
+    return install_layout::ServiceProgramIn(install_layout::DefaultInstallRoot());
+  };
   io.installationProblem = [] {
     return install_layout::InstallationProblem(install_layout::DefaultInstallRoot(),
                                                platform::ExecutablePath());

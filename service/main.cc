@@ -22,11 +22,11 @@
 #include <string>
 #include <thread>
 
+#include "common/install/install_layout.h"
 #include "platform/process.h"
 #include "platform/systemd_service_manager.h"
 #include "platform/trusted_files.h"
 #include "service/controller.h"
-#include "service/install_layout.h"
 #include "service/service_instance.h"
 #include "service/session_launcher.h"
 

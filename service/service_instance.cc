@@ -106,9 +106,9 @@ class TickTarget final : public platform::MessageTarget {
     const bool tick = msg == platform::WM_TIMER && wParam == kTimerId;
     // A volume came or went: the drives are listed at once rather than at
     // the next tick, which stays for whatever the event does not tell.
-    const bool deviceChange = msg == platform::WM_DEVICECHANGE &&
-                              (wParam == platform::DBT_DEVICEARRIVAL ||
-                               wParam == platform::DBT_DEVICEREMOVECOMPLETE);
+    const bool deviceChange =
+        msg == platform::WM_DEVICECHANGE &&
+        (wParam == platform::DBT_DEVICEARRIVAL || wParam == platform::DBT_DEVICEREMOVECOMPLETE);
     if (!tick && !deviceChange) return 0;
     if (instance_.running.load() == 0) {
       platform::PostQuitMessage(0);
@@ -130,8 +130,7 @@ class TickTarget final : public platform::MessageTarget {
 int WatchThreadProc(ServiceInstance& instance) {
   if (!instance.bridge) {
     instance.bridge = std::make_unique<BridgeApi>();
-    instance.bridge->BindBridgeLibrary(instance.bridgeLibrary);
-    instance.bridge->QuerySdkVersion();
+    instance.bridge->BindBridgeLibrary(instance.bridgeLibrary, BridgeUser::kService);
   }
   Watcher watcher(*instance.bridge, instance.watcherHooks, instance.clientPath);
   platform::MessageLoop loop;

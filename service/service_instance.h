@@ -16,8 +16,8 @@
 #include <string_view>
 #include <thread>
 
-#include "service/install_layout.h"
-#include "service/service_bridge.h"
+#include "common/bridge/bridge_api.h"
+#include "common/install/install_layout.h"
 #include "service/watcher.h"
 
 namespace svc {

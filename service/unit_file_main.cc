@@ -2,9 +2,9 @@
 // program writes when it installs itself, so that the package ships it.
 #include <cstdio>
 
+#include "common/install/install_layout.h"
 #include "platform/systemd_service_manager.h"
 #include "service/controller.h"
-#include "service/install_layout.h"
 
 int main() {
   using platform::SystemdServiceManager;

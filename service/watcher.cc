@@ -10,13 +10,15 @@ Watcher::Watcher(BridgeApi& bridge, WatcherHooks hooks, std::string clientPath)
     : bridge_(bridge), hooks_(std::move(hooks)), clientPath_(std::move(clientPath)) {}
 
 void Watcher::Tick() {
+  // The listing appends to what it is given.
+  drives_.clear();
   bridge_.ListProductDrives(drives_);
   if (drives_.empty()) {
     clientLaunched_ = 0;
     return;
   }
-  for (const DriveRecord& drive : drives_) {
-    if (bridge_.GetDriveSecurityState(drive.index) != kSecurityLocked) continue;
+  for (const auto& drive : drives_) {
+    if (bridge_.GetDriveSecurityState(drive->index) != kSecurityLocked) continue;
     // Only the first locked drive counts in a tick. Either test ends the
     // tick; the flag goes first because it costs nothing, while looking for
     // the client walks the process table.

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/bridge/bridge_api.h"
+#include "common/bridge/drive_record.h"
 #include "platform/clock.h"
-#include "service/service_bridge.h"
 
 namespace svc {
 
@@ -37,13 +39,13 @@ class Watcher {
   // 1 after the service started the client (and at start), 0 once a tick
   // found no drive of the product.
   int ClientLaunched() const { return clientLaunched_; }
-  const std::vector<DriveRecord>& drives() const { return drives_; }
+  const std::vector<std::unique_ptr<DriveRecord>>& drives() const { return drives_; }
 
  private:
   BridgeApi& bridge_;
   WatcherHooks hooks_;
   std::string clientPath_;
-  std::vector<DriveRecord> drives_;
+  std::vector<std::unique_ptr<DriveRecord>> drives_;
   int clientLaunched_ = 1;
   bool lastLaunchFailed_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/fingerprint/custom_data_block.h"
+#include "common/bridge/custom_data_block.h"
 #include "platform/text.h"
 
 namespace fingerprint {

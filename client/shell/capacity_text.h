@@ -1,6 +1,6 @@
 // What the home page shows of the drive's volume: byte counts as text, the
 // three capacity texts of each language, and how the usage bar looks. Pure
-// functions; client/shell/capacity.cc puts the results on the controls.
+// functions; main_window_capacity.cc puts the results on the controls.
 #pragma once
 
 #include <cstdint>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "client/fingerprint/custom_data_block.h"
 #include "client/fingerprint/enrol_progress.h"
 #include "client/presentation/page_dresser.h"
 #include "client/presentation/pages.h"
 #include "client/presentation/text_keys.h"
+#include "common/bridge/custom_data_block.h"
 #include "common/bridge/drive_record.h"
 #include "platform/clock.h"
 #include "platform/device_events.h"

@@ -11,10 +11,10 @@
 
 #include "client/shell/main_window.h"
 #include "client/shell/trace.h"
+#include "common/install/install_layout.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
 #include "platform/trusted_files.h"
-#include "service/install_layout.h"
 
 namespace shell {
 namespace {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "client/drive/client_messages.h"
+#include "client/shell/client_messages.h"
 #include "client/shell/trace.h"
 #include "client/update/installer_download.h"
 #include "client/update/main_window_update.h"

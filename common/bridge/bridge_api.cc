@@ -13,7 +13,7 @@ BridgeApi::~BridgeApi() {
   Unbind();
 }
 
-bool BridgeApi::BindBridgeLibrary(const std::string& fileName) {
+bool BridgeApi::BindBridgeLibrary(const std::string& fileName, BridgeUser user) {
   // A library bound before is unloaded below: withdraw every pointer into it
   // first.
   Unbind();
@@ -23,17 +23,17 @@ bool BridgeApi::BindBridgeLibrary(const std::string& fileName) {
     return false;
   }
   BridgeEntries resolved;
-#define ORLU_RESOLVE_ENTRY(name, required) \
+#define ORLU_RESOLVE_ENTRY(name, need) \
   resolved.name = reinterpret_cast<name##_t>(library_->Resolve(#name));
   ORLU_BRIDGE_ENTRIES(ORLU_RESOLVE_ENTRY)
 #undef ORLU_RESOLVE_ENTRY
-  return BindEntries(resolved);
+  return BindEntries(resolved, user);
 }
 
-bool BridgeApi::BindEntries(const BridgeEntries& entries) {
+bool BridgeApi::BindEntries(const BridgeEntries& entries, BridgeUser user) {
   bool complete = true;
-#define ORLU_CHECK_ENTRY(name, required) \
-  if ((required) && entries.name == nullptr) complete = false;
+#define ORLU_CHECK_ENTRY(name, need) \
+  if (IsEntryRequired(need, user) && entries.name == nullptr) complete = false;
   ORLU_BRIDGE_ENTRIES(ORLU_CHECK_ENTRY)
 #undef ORLU_CHECK_ENTRY
   if (!complete) {
@@ -44,12 +44,15 @@ bool BridgeApi::BindEntries(const BridgeEntries& entries) {
   entries_ = entries;
   bound_ = true;
   errorText_.clear();
-  bridge::SetSharedEntries({entries_.AP_SendFingerprint, entries_.AP_ReceiveFingerprint,
-                            entries_.AP_ReadCustomData_New, entries_.AP_WriteCustomData_New},
-                           this);
-  // A sink someone installed on purpose stays.
-  if (bridge::GetDiagnosticSink() == nullptr) {
-    bridge::SetDiagnosticSink(bridge::DefaultDiagnosticSink());
+  publishedShared_ = user == BridgeUser::kClient;
+  if (publishedShared_) {
+    bridge::SetSharedEntries({entries_.AP_SendFingerprint, entries_.AP_ReceiveFingerprint,
+                              entries_.AP_ReadCustomData_New, entries_.AP_WriteCustomData_New},
+                             this);
+    // A sink someone installed on purpose stays.
+    if (bridge::GetDiagnosticSink() == nullptr) {
+      bridge::SetDiagnosticSink(bridge::DefaultDiagnosticSink());
+    }
   }
   if (entries_.GetSDKVer) {
     char version[16] = {};
@@ -60,7 +63,8 @@ bool BridgeApi::BindEntries(const BridgeEntries& entries) {
 
 void BridgeApi::Unbind() {
   // Only what this object published; another bound object keeps its own.
-  if (bound_) bridge::WithdrawSharedEntries(this);
+  if (publishedShared_) bridge::WithdrawSharedEntries(this);
+  publishedShared_ = false;
   entries_ = BridgeEntries{};
   bound_ = false;
 }

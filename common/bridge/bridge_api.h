@@ -1,7 +1,7 @@
 // BridgeApi: the process-wide binding of the bridge chip library
 // (libJMUsbDll.so) with the drive symbol table and the fields the drive
-// workers share. The listing members live in common/bridge; the security
-// members and the workers in client/drive and client/fingerprint.
+// workers share. Its members are spread over this folder by topic: binding,
+// listing, security commands, login worker, erase and format.
 //
 // An unbound object (library missing, an entry missing) never calls an entry:
 // every member then reports failure.
@@ -24,7 +24,7 @@ class DynamicLibrary;
 
 // Every entry of the library, resolved by name.
 struct BridgeEntries {
-#define ORLU_BRIDGE_ENTRY_FIELD(name, required) name##_t name = nullptr;
+#define ORLU_BRIDGE_ENTRY_FIELD(name, need) name##_t name = nullptr;
   ORLU_BRIDGE_ENTRIES(ORLU_BRIDGE_ENTRY_FIELD)
 #undef ORLU_BRIDGE_ENTRY_FIELD
 };
@@ -44,12 +44,16 @@ class BridgeApi {
   BridgeApi& operator=(const BridgeApi&) = delete;
 
   // Loads the library from the program's own folder first, then the library
-  // search path, and resolves every entry. False leaves the object unbound
-  // with errorText() set.
-  bool BindBridgeLibrary(const std::string& fileName = kBridgeLibraryFile);
+  // search path, resolves every entry and asks the library's version once.
+  // False (an entry `user` needs is missing) leaves the object unbound with
+  // errorText() set. The client's binding publishes the shared entries and
+  // the default diagnostic sink; the service's publishes nothing
+  // process-wide.
+  bool BindBridgeLibrary(const std::string& fileName = kBridgeLibraryFile,
+                         BridgeUser user = BridgeUser::kClient);
   // Binds an entry table resolved elsewhere (a test's fake library). The same
-  // rules apply: a missing required entry leaves the object unbound.
-  bool BindEntries(const BridgeEntries& entries);
+  // rules apply.
+  bool BindEntries(const BridgeEntries& entries, BridgeUser user = BridgeUser::kClient);
 
   bool IsBound() const { return bound_; }
   const std::string& errorText() const { return errorText_; }
@@ -75,7 +79,8 @@ class BridgeApi {
   // --- Listing and state ---
 
   // Lists the attached devices and appends a record for each one whose
-  // product name is "ORLU SSD". 0 when the library lists no device, else 1.
+  // product name is "ORLU SSD". 0 when the library lists no device (the
+  // records are then cleared), else 1.
   int ListProductDrives(std::vector<std::unique_ptr<DriveRecord>>& records);
   // kSecurity* number of the drive in slot `index`.
   int GetDriveSecurityState(int index);
@@ -86,7 +91,7 @@ class BridgeApi {
   // product.
   bool IsProductDrive(int index);
 
-  // --- Security commands (client/drive) ---
+  // --- Security commands ---
 
   bool SetPassword(const char* newPassword, int index);
   // Also the password check: ChangePassword(p, p, d) succeeds only for the
@@ -159,6 +164,7 @@ class BridgeApi {
   std::unique_ptr<platform::DynamicLibrary> library_;
   BridgeEntries entries_;
   bool bound_ = false;
+  bool publishedShared_ = false;
   std::string errorText_;
   platform::Clock* clock_;
 

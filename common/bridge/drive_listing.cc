@@ -70,7 +70,8 @@ bool BridgeApi::IsProductDrive(int index) {
 
 int BridgeApi::GetDriveSecurityState(int index) {
   SymbolBuffer symbol;
-  if (!bound_ || !CopySymbol(index, symbol)) return kSecurityQueryFailed;
+  // A slot beyond the last listing holds no device: never ask the library.
+  if (!bound_ || index >= SymbolCount() || !CopySymbol(index, symbol)) return kSecurityQueryFailed;
   unsigned char status[32] = {};
   return SecurityStateFromStatus(entries_.AP_GetSecurityStatus(symbol, 3, status), status);
 }

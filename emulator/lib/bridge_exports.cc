@@ -387,7 +387,7 @@ DRIVESIM_EXPORT int AP_GetFwVersion(char* sym, char* version32) {
 }  // extern "C"
 
 // Every entry the system binds is exported with exactly the type it binds.
-#define DRIVESIM_CHECK_EXPORT(name, required)                          \
+#define DRIVESIM_CHECK_EXPORT(name, need)                              \
   static_assert(std::is_same_v<decltype(&::name), ::name##_t>, #name); \
   static_assert(drivesim::FailureOf(#name).known, #name);
 ORLU_BRIDGE_ENTRIES(DRIVESIM_CHECK_EXPORT)

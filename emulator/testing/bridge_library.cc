@@ -8,7 +8,7 @@ BridgeLibrary::BridgeLibrary(const std::string& path)
     : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (handle_ == nullptr) return;
   ok_ = true;
-#define DRIVESIM_RESOLVE_ENTRY(entry, required)                  \
+#define DRIVESIM_RESOLVE_ENTRY(entry, need)                      \
   entry = reinterpret_cast<entry##_t>(::dlsym(handle_, #entry)); \
   ok_ = ok_ && entry != nullptr;
   ORLU_BRIDGE_ENTRIES(DRIVESIM_RESOLVE_ENTRY)

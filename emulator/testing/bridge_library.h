@@ -19,7 +19,7 @@ class BridgeLibrary {
   // True when the library loaded and every entry resolved.
   bool ok() const { return ok_; }
 
-#define DRIVESIM_ENTRY_POINTER(name, required) name##_t name = nullptr;
+#define DRIVESIM_ENTRY_POINTER(name, need) name##_t name = nullptr;
   ORLU_BRIDGE_ENTRIES(DRIVESIM_ENTRY_POINTER)
 #undef DRIVESIM_ENTRY_POINTER
 

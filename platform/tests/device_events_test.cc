@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/message_loop.h"
-#include "platform/tests/test_dir.h"
+#include "platform/testing/test_dir.h"
 
 namespace platform {
 namespace {

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +16,8 @@
 
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
-#include "platform/tests/eventually.h"
-#include "platform/tests/test_dir.h"
+#include "platform/testing/eventually.h"
+#include "platform/testing/test_dir.h"
 
 namespace platform {
 namespace {

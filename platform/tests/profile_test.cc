@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/tests/test_dir.h"
+#include "platform/testing/test_dir.h"
 #include "platform/text.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 
 #include "platform/fake_service_manager.h"
 #include "platform/systemd_service_manager.h"
-#include "platform/tests/test_dir.h"
+#include "platform/testing/test_dir.h"
 
 namespace platform {
 namespace {

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/tests/eventually.h"
-#include "platform/tests/test_dir.h"
+#include "platform/testing/eventually.h"
+#include "platform/testing/test_dir.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/tests/eventually.h"
+#include "platform/testing/eventually.h"
 #include "platform/thread.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <ostream>
 
-#include "platform/tests/test_dir.h"
+#include "platform/testing/test_dir.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/letter_map.h"
-#include "platform/tests/test_dir.h"
+#include "platform/testing/test_dir.h"
 
 namespace platform {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/install/install_layout.h"
 #include "platform/systemd_service_manager.h"
-#include "platform/tests/test_dir.h"
-#include "service/install_layout.h"
+#include "platform/testing/test_dir.h"
 #include "service/session_launcher.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/bridge/testing/step_clock.h"
 #include "emulator/testing/drivesim_fixture.h"
-#include "platform/tests/eventually.h"
+#include "platform/testing/eventually.h"
 #include "service/service_instance.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/tests/eventually.h"
-#include "platform/tests/test_dir.h"
+#include "platform/testing/eventually.h"
+#include "platform/testing/test_dir.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ TEST(ClientEnvironmentTest, InputMethodComesAlongAndLogindsDisplayGoesFirst) {
 // Which process's environment stands for the desktop session.
 TEST(SessionEnvironmentTest, TheSessionsOwnProcessesAndNeverARemoteLogin) {
   using Env = std::map<std::string, std::string>;
-  const Env sshShell = {{"DISPLAY", "localhost:10.0"}, {"SSH_CONNECTION", "10.0.0.2 5 10.0.0.1 22"},
+  const Env sshShell = {{"DISPLAY", "localhost:10.0"},
+                        {"SSH_CONNECTION", "10.0.0.2 5 10.0.0.1 22"},
                         {"XDG_SESSION_ID", "12"}};
   const Env otherDisplay = {{"DISPLAY", ":1"}, {"XDG_SESSION_ID", "3"}};
   const Env ownSession = {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "7"}, {"XMODIFIERS", "@im=ibus"}};
@@ -136,12 +137,13 @@ TEST(SessionEnvironmentTest, TheSessionsOwnProcessesAndNeverARemoteLogin) {
     std::vector<Env> candidates;
     Env chosen;
   } cases[] = {
-      {"own session before earlier processes", x11, {sshShell, otherDisplay, ownSession},
+      {"own session before earlier processes",
+       x11,
+       {sshShell, otherDisplay, ownSession},
        ownSession},
       {"else one on logind's display", x11, {sshShell, otherDisplay, sameDisplay}, sameDisplay},
       {"nothing rather than a forwarded display", x11, {sshShell, otherDisplay}, {}},
-      {"any local one when logind knows no display", waylandSession, {sshShell, wayland},
-       wayland},
+      {"any local one when logind knows no display", waylandSession, {sshShell, wayland}, wayland},
   };
   for (const auto& c : cases)
     EXPECT_EQ(svc::SessionEnvironmentAmong(c.session, c.candidates), c.chosen) << c.name;

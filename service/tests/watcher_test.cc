@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/bridge/bridge_api.h"
 #include "common/bridge/drive_record.h"
 #include "common/bridge/testing/step_clock.h"
 #include "emulator/testing/drivesim_fixture.h"
-#include "service/service_bridge.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using drivesim::testing::DriveSim;
 class WatcherTest : public drivesim::testing::DriveSimTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(bridge_.BindBridgeLibrary(DriveSim::LibraryPath()));
+    ASSERT_TRUE(bridge_.BindBridgeLibrary(DriveSim::LibraryPath(), BridgeUser::kService));
     svc::WatcherHooks hooks;
     hooks.isClientRunning = [this] {
       ++runningQueries;
@@ -36,7 +36,7 @@ class WatcherTest : public drivesim::testing::DriveSimTest {
   }
 
   svc::Watcher& watcher() { return *watcher_; }
-  svc::BridgeApi& bridge() { return bridge_; }
+  BridgeApi& bridge() { return bridge_; }
 
   // One tick with no drive of the product attached: the watcher may launch
   // at the next locked drive.
@@ -55,7 +55,7 @@ class WatcherTest : public drivesim::testing::DriveSimTest {
   StepClock clock;
 
  private:
-  svc::BridgeApi bridge_;
+  BridgeApi bridge_;
   std::unique_ptr<svc::Watcher> watcher_;
 };
 
@@ -168,22 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WatcherTest, ListingKeepsIndexLineAndLettersOfProductDrivesOnly) {
   sim().Attach("--product \"Other Disk\" --symbol OTHER1");
   sim().Attach("--password abcd --letter F --symbol ORLU1");
-  std::vector<svc::DriveRecord> drives;
+  std::vector<std::unique_ptr<DriveRecord>> drives;
   ASSERT_EQ(bridge().ListProductDrives(drives), 1);
   ASSERT_EQ(drives.size(), 1u);
-  EXPECT_EQ(drives[0].index, 1);
-  EXPECT_EQ(drives[0].letters, "F");
-  EXPECT_EQ(drives[0].listingLine, "ORLU1\t << F >>\n");
-  EXPECT_EQ(bridge().GetDriveSecurityState(drives[0].index), kSecurityLocked);
+  EXPECT_EQ(drives[0]->index, 1);
+  EXPECT_EQ(drives[0]->letters, "F");
+  EXPECT_EQ(drives[0]->listingLine, "ORLU1\t << F >>\n");
+  EXPECT_EQ(bridge().GetDriveSecurityState(drives[0]->index), kSecurityLocked);
   // A slot beyond the listing is never handed to the library.
   EXPECT_EQ(bridge().GetDriveSecurityState(5), kSecurityQueryFailed);
 }
 
-TEST(ServiceBridgeTest, MissingLibraryLeavesTheObjectUnboundAndSilent) {
-  svc::BridgeApi bridge;
-  EXPECT_FALSE(bridge.BindBridgeLibrary("/nonexistent/libJMUsbDll.so"));
+TEST(ServiceBindingTest, MissingLibraryLeavesTheObjectUnboundAndSilent) {
+  BridgeApi bridge;
+  EXPECT_FALSE(bridge.BindBridgeLibrary("/nonexistent/libJMUsbDll.so", BridgeUser::kService));
   EXPECT_EQ(bridge.errorText(), "Initalize the API entries fail!");
-  std::vector<svc::DriveRecord> drives(1);
+  std::vector<std::unique_ptr<DriveRecord>> drives;
+  drives.push_back(std::make_unique<DriveRecord>());
   EXPECT_EQ(bridge.ListProductDrives(drives), 0);
   EXPECT_TRUE(drives.empty());
   EXPECT_EQ(bridge.GetDriveSecurityState(0), kSecurityQueryFailed);

@@ -1,15 +1,16 @@
 // The objects a screen reader gets for a window, read in-process (no bus):
 // roles, names, states, the shown children only, and a password that never
 // shows its characters.
+#include "toolkit/accessibility.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "skin_fixture.h"
 #include "test_window.h"
-#include "toolkit/accessibility.h"
 #include "toolkit/accessible_object.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/testing/ui_driver.h"
 
 namespace {
@@ -74,9 +75,9 @@ TEST_F(AccessibilityTest, RolesAndNamesFollowTheControls) {
     AtkRole role;
     const char* name;
   } cases[] = {
-      {u"closebtn", ATK_ROLE_PUSH_BUTTON, "Close"},         // icon only: the program's name
-      {u"help", ATK_ROLE_PUSH_BUTTON, "How it works"},      // else its tooltip
-      {u"secret", ATK_ROLE_PASSWORD_TEXT, "Password"},      // an edit: its placeholder
+      {u"closebtn", ATK_ROLE_PUSH_BUTTON, "Close"},     // icon only: the program's name
+      {u"help", ATK_ROLE_PUSH_BUTTON, "How it works"},  // else its tooltip
+      {u"secret", ATK_ROLE_PASSWORD_TEXT, "Password"},  // an edit: its placeholder
       {u"show", ATK_ROLE_CHECK_BOX, ""},
       {u"go", ATK_ROLE_PUSH_BUTTON, "Unlock"},
       {u"bar", ATK_ROLE_PROGRESS_BAR, ""},

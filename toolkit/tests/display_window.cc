@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "skin_fixture.h"
+#include "toolkit/testing/skin_fixture.h"
 
 namespace toolkit::testing {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "skin_fixture.h"
 #include "test_window.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/testing/ui_driver.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "skin_fixture.h"
 #include "test_window.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/testing/ui_driver.h"
 
 namespace {
@@ -69,8 +69,8 @@ class KeyboardTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardTest, TabVisitsTheShownEnabledControlsInReadingOrderBothWays) {
-  const std::vector<std::string> forward = {"title", "edit", "show", "left", "right", "page0",
-                                            "title"};
+  const std::vector<std::string> forward = {"title", "edit",  "show", "left",
+                                            "right", "page0", "title"};
   EXPECT_EQ(FocusWalk(7, 0), forward);
   const std::vector<std::string> backward = {"page0", "right", "left", "show", "edit", "title"};
   EXPECT_EQ(FocusWalk(6, ui::kModShift), backward);
@@ -143,8 +143,7 @@ TEST_F(KeyboardTest, TheMenuOpensOnItsFirstEntryAndTheArrowsChoose) {
     return true;
   };
   auto open = [&] {
-    return ui::CMenuWnd::CreateMenu(nullptr, u"menu.xml", {100, 100},
-                                    window_.GetPaintManager());
+    return ui::CMenuWnd::CreateMenu(nullptr, u"menu.xml", {100, 100}, window_.GetPaintManager());
   };
   ui::CMenuWnd* menu = open();
   ASSERT_NE(menu, nullptr);

@@ -1,8 +1,8 @@
 // Layout files: parsing, the attribute tables, and where controls land.
 #include <gtest/gtest.h>
 
-#include "skin_fixture.h"
 #include "toolkit/image_description.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/ui.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "skin_fixture.h"
 #include "toolkit/embedded.h"
 #include "toolkit/fonts.h"
 #include "toolkit/skin_archive.h"
+#include "toolkit/testing/skin_fixture.h"
 
 ORLU_DECLARE_EMBEDDED(toolkit_test_blob);
 ORLU_DECLARE_EMBEDDED(toolkit_test_generated);

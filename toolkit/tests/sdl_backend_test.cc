@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "display_window.h"
-#include "image_compare.h"
 #include "platform/message_loop.h"
 #include "toolkit/backend.h"
 #include "toolkit/edit.h"
 #include "toolkit/list.h"
 #include "toolkit/png.h"
-#include "x_server.h"
+#include "toolkit/testing/image_compare.h"
+#include "toolkit/testing/x_server.h"
 
 namespace {
 

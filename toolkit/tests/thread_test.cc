@@ -1,14 +1,13 @@
 // A pop-up shown from a worker thread with its own message loop, while the
 // main thread draws: windows, images and text drawing stay per thread.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <atomic>
 #include <thread>
 
-#include "skin_fixture.h"
 #include "test_window.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/testing/ui_driver.h"
 
 namespace {

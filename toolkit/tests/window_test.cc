@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "skin_fixture.h"
 #include "test_window.h"
+#include "toolkit/testing/skin_fixture.h"
 #include "toolkit/testing/ui_driver.h"
 #include "toolkit/tree_dump.h"
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "client/fingerprint/fp_channel.h"
-#include "client/fingerprint/fp_workers.h"
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
+#include "common/bridge/fp_channel.h"
+#include "common/bridge/fp_workers.h"
 
 namespace fingerprint::testing {
 namespace {

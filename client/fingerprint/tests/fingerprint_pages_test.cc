@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/drive/client_messages.h"
-#include "client/fingerprint/custom_data_block.h"
-#include "client/fingerprint/fp_workers.h"
-#include "client/security/tests/security_fixture.h"
+#include "client/shell/client_messages.h"
+#include "client/testing/security_fixture.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
+#include "common/bridge/fp_workers.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 
 namespace popups::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/shell/tests/main_window_fixture.h"
+#include "client/testing/main_window_fixture.h"
 #include "client/update/main_window_update.h"
 #include "client/update/testing/fake_update_service.h"
-#include "platform/tests/eventually.h"
+#include "platform/testing/eventually.h"
 #include "toolkit/clipboard.h"
 #include "toolkit/menu.h"
 

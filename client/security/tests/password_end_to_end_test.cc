@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 
 namespace security::testing {
 namespace {

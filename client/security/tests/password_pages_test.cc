@@ -6,9 +6,9 @@
 #include <chrono>
 #include <string>
 
-#include "client/fingerprint/custom_data_block.h"
-#include "client/security/tests/security_fixture.h"
+#include "client/testing/security_fixture.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
 
 namespace security::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "client/security/tests/security_fixture.h"
+#include "client/testing/security_fixture.h"
 
 namespace {
 

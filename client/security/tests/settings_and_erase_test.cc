@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "client/security/tests/security_fixture.h"
+#include "client/testing/security_fixture.h"
 #include "common/bridge/bridge_api.h"
 
 namespace security::testing {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 
 namespace security::testing {
 namespace {
@@ -20,10 +20,11 @@ class UnlockEndToEndTest : public shell::testing::ClientProgramTest {
   int AttachLockedDriveWithHint() {
     const int id = sim().Attach("--letter E");
     EXPECT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
-    const toolkit::testing::ProgramResult set = toolkit::testing::RunProgram(
-        {"/bin/sh", "-c",
-         "printf 'abcd1234\\nabcd1234\\n' | \"$0\" --password-stdin set-password --hint 'blue door'",
-         ORLU_CLI_PATH});
+    const toolkit::testing::ProgramResult set =
+        toolkit::testing::RunProgram({"/bin/sh", "-c",
+                                      "printf 'abcd1234\\nabcd1234\\n' | \"$0\" --password-stdin "
+                                      "set-password --hint 'blue door'",
+                                      ORLU_CLI_PATH});
     EXPECT_EQ(set.exitCode, 0) << set.output;
     EXPECT_TRUE(DriveSim::WaitUntil([&] {
       const Json::Value drive = sim().Drive(id);

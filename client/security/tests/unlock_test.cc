@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "client/drive/client_messages.h"
-#include "client/fingerprint/custom_data_block.h"
-#include "client/security/tests/security_fixture.h"
+#include "client/shell/client_messages.h"
+#include "client/testing/security_fixture.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
 
 namespace security::testing {
 namespace {

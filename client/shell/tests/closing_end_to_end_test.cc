@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 
 namespace shell::testing {
 namespace {
@@ -112,7 +112,7 @@ TEST_P(ClosingEndToEndTest, TheClientEndsCleanly) {
   const ClosingCase& c = GetParam();
   if (c.driveOptions) sim().Attach(std::string(c.driveOptions) + " --letter E");
   StartClient();
-  const int first = c.driveOptions == nullptr                        ? PAGE_DISCONNECTED
+  const int first = c.driveOptions == nullptr ? PAGE_DISCONNECTED
                     : std::string(c.driveOptions).find("--password") != std::string::npos
                         ? PAGE_UNLOCK_PWD
                         : PAGE_HOME;
@@ -152,9 +152,12 @@ TEST_F(LeftAloneEndToEndTest, WithoutADriveTheClientSaysSoAndEndsEvenOverAPopUp)
   ASSERT_TRUE(WaitForPopup("safely remove"));
   EXPECT_FALSE(sim().Drive(id)["attached"].asBool());
 
-  ASSERT_TRUE(DriveSim::WaitUntil([&] { return TraceCount("popup " + std::string(
-      "No ORLU SSD has been connected for some time. The application will now close.")) > 0; },
-                                  std::chrono::seconds(60)));
+  ASSERT_TRUE(DriveSim::WaitUntil(
+      [&] {
+        return TraceCount("popup " + std::string("No ORLU SSD has been connected for some time. "
+                                                 "The application will now close.")) > 0;
+      },
+      std::chrono::seconds(60)));
   ASSERT_TRUE(WaitForPopup("will now close"));
   AnswerPopup(/*confirm=*/true);
   ExpectCleanExit(WaitForExit());

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/shell/tests/main_window_fixture.h"
+#include "client/testing/main_window_fixture.h"
 #include "common/bridge/bridge_api.h"
 
 namespace shell::testing {
@@ -135,9 +135,11 @@ TEST_F(DispatchTest, ShowPasswordBoxesUnmaskTheirEdits) {
       EXPECT_TRUE(ui().Find<ui::CEditUI>(edit)->IsPasswordMode());
     }
     ASSERT_TRUE(ui().Click(c.box));
-    for (const char16_t* edit : c.edits) EXPECT_FALSE(ui().Find<ui::CEditUI>(edit)->IsPasswordMode());
+    for (const char16_t* edit : c.edits)
+      EXPECT_FALSE(ui().Find<ui::CEditUI>(edit)->IsPasswordMode());
     ASSERT_TRUE(ui().Click(c.box));
-    for (const char16_t* edit : c.edits) EXPECT_TRUE(ui().Find<ui::CEditUI>(edit)->IsPasswordMode());
+    for (const char16_t* edit : c.edits)
+      EXPECT_TRUE(ui().Find<ui::CEditUI>(edit)->IsPasswordMode());
   }
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/shell/capacity_refresh.h"
-#include "client/shell/tests/main_window_fixture.h"
+#include "client/testing/main_window_fixture.h"
 
 namespace shell::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/resources/fonts/font_registration.h"
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 #include "toolkit/dui_string.h"
 
 namespace shell::testing {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 
 namespace shell::testing {
 namespace {
@@ -28,9 +28,8 @@ class KeyboardEndToEndTest : public ClientProgramTest {
   }
   // The screen around a control, three pixels wider on every side (where the ring goes).
   toolkit::testing::Image Around(const std::string& name) {
-    const auto control = WaitForControl(name, [](const Json::Value& c) {
-      return c["visible"].asBool();
-    });
+    const auto control =
+        WaitForControl(name, [](const Json::Value& c) { return c["visible"].asBool(); });
     if (!control) return {};
     const Json::Value& r = (*control)["rect"];
     toolkit::testing::ServerView view(display());

@@ -8,9 +8,9 @@
 #include <numeric>
 #include <vector>
 
-#include "client/drive/client_messages.h"
 #include "client/presentation/display_mode.h"
-#include "client/shell/tests/main_window_fixture.h"
+#include "client/shell/client_messages.h"
+#include "client/testing/main_window_fixture.h"
 #include "platform/letter_map.h"
 #include "platform/message_loop.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "client/shell/tests/client_program_fixture.h"
+#include "client/testing/client_program_fixture.h"
 
 namespace shell::testing {
 namespace {
@@ -19,8 +19,8 @@ TEST_F(PlugInEndToEndTest, PluggingInALockedDriveBringsUpTheUnlockPage) {
   // Another device of the bridge shows when the service has listed the bus.
   const int other = sim().Attach("--product \"Other Disk\" --letter K --no-sensor");
   StartService();
-  ASSERT_TRUE(DriveSim::WaitUntil(
-      [&] { return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0; }));
+  ASSERT_TRUE(
+      DriveSim::WaitUntil([&] { return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0; }));
   EXPECT_LT(LockHolder(), 0);
 
   const int id = sim().Attach("--password abcd1234 --letter E");
@@ -42,9 +42,9 @@ TEST_F(PlugInEndToEndTest, TheArrivalBringsUpTheClientWithoutWaitingForTheTick) 
   // Another device of the bridge arriving is a listing without a drive of
   // ours; plugged again until the service has started its watch and listed it.
   const int other = sim().Attach("--product \"Other Disk\" --letter K --no-sensor");
-  ASSERT_TRUE(sim().ReplugUntil(
-      other, [&] { return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0; }))
-      << ReadAll(dir_ + "/service.log");
+  ASSERT_TRUE(sim().ReplugUntil(other, [&] {
+    return sim().Drive(other)["calls"]["GetUsbIdList"].asInt() > 0;
+  })) << ReadAll(dir_ + "/service.log");
 
   const int id = sim().Attach("--password abcd1234 --letter E");
   ASSERT_TRUE(WaitForPage(PAGE_UNLOCK_PWD)) << ReadAll(dir_ + "/service.log");

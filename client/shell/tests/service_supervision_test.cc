@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/tests/main_window_fixture.h"
-#include "platform/tests/eventually.h"
-#include "service/install_layout.h"
+#include "client/testing/main_window_fixture.h"
+#include "common/install/install_layout.h"
+#include "platform/testing/eventually.h"
 
 namespace shell::testing {
 namespace {
@@ -159,8 +159,8 @@ TEST(ServiceSupervisionDefaultTest, RootRunsOnlyWhatOnlyRootCouldChange) {
   const fs::path marker = dir / "ran";
   for (const char* folder : {"rootonly", "shared"}) {
     fs::create_directory(dir / folder);
-    std::ofstream(dir / folder / "ORLUSSDServer") << "#!/bin/sh\necho " << folder << " > " << marker
-                                                  << "\n";
+    std::ofstream(dir / folder / "ORLUSSDServer")
+        << "#!/bin/sh\necho " << folder << " > " << marker << "\n";
     fs::permissions(dir / folder / "ORLUSSDServer", fs::perms(0755));
   }
   fs::permissions(dir, fs::perms(0755));
@@ -192,9 +192,12 @@ TEST(ServiceSupervisionDefaultTest, UsersClientRunsTheProgramThroughPkexec) {
   fs::create_directories(dir / "out");
   const fs::path program = dir / "ORLUSSDServer";
   std::ofstream(program) << "#!/bin/sh\n";
-  std::ofstream(dir / "bin/pkexec") << "#!/bin/sh\n{ id -u; echo \"$*\"; grep SigBlk /proc/self/status; } > "
-                                   << dir / "out/pkexec.tmp" << " && mv " << dir / "out/pkexec.tmp"
-                                   << " " << dir / "out/pkexec" << "\n";
+  std::ofstream(dir / "bin/pkexec")
+      << "#!/bin/sh\n{ id -u; echo \"$*\"; grep SigBlk /proc/self/status; } > "
+      << dir / "out/pkexec.tmp"
+      << " && mv " << dir / "out/pkexec.tmp"
+      << " " << dir / "out/pkexec"
+      << "\n";
   for (const fs::path& p : {dir, dir / "bin", program, dir / "bin/pkexec"})
     fs::permissions(p, fs::perms(0755));
   fs::permissions(dir / "out", fs::perms(0777));

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <future>
 
-#include "client/shell/tests/main_window_fixture.h"
+#include "client/testing/main_window_fixture.h"
 #include "client/update/main_window_update.h"
 #include "client/update/testing/fake_update_service.h"
-#include "platform/tests/eventually.h"
+#include "platform/testing/eventually.h"
 
 namespace update {
 namespace {
@@ -66,8 +66,8 @@ class DownloadWindowTest : public shell::testing::MainWindowTest {
 TEST_F(DownloadWindowTest, NoFolderNoDownload) {
   OpenOnTheVersionPage();
   // The start-up thread's check asks for a token and the release first.
-  ASSERT_TRUE(platform::test_support::Eventually(
-      [&] { return service_.server().Requests().size() >= 2; }));
+  ASSERT_TRUE(
+      platform::test_support::Eventually([&] { return service_.server().Requests().size() >= 2; }));
   const std::size_t before = service_.server().Requests().size();
   ui().Click(u"Btn_Download");
   EXPECT_EQ(pickerCalls_, 1);

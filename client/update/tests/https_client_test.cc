@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/update/testing/https_test_server.h"
-#include "platform/tests/eventually.h"
+#include "platform/testing/eventually.h"
 
 namespace update {
 namespace {

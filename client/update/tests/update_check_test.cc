@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "client/update/testing/fake_update_service.h"
-#include "platform/tests/eventually.h"
+#include "platform/testing/eventually.h"
 #include "platform/text.h"
 
 namespace update {

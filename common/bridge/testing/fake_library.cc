@@ -158,7 +158,7 @@ FakeLibrary::~FakeLibrary() { current = nullptr; }
 
 BridgeEntries FakeLibrary::Entries() const {
   BridgeEntries e;
-#define ORLU_FAKE_STUB(name, required) e.name = &Stub<name##_t>::Call;
+#define ORLU_FAKE_STUB(name, need) e.name = &Stub<name##_t>::Call;
   ORLU_BRIDGE_ENTRIES(ORLU_FAKE_STUB)
 #undef ORLU_FAKE_STUB
   e.GetUsbIdList = &FakeGetUsbIdList;

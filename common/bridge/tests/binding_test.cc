@@ -27,32 +27,69 @@ TEST(BindingTest, MissingLibraryLeavesTheObjectUnboundAndCallsNothing) {
   EXPECT_EQ(bridge.GetDriveSecurityState(0), kSecurityQueryFailed);
 }
 
-TEST(BindingTest, EachRequiredEntryIsNeededAndOnlyThoseTwoAreOptional) {
+TEST(BindingTest, EachUserNeedsItsEntriesAndNoMore) {
   FakeLibrary fake;
   const BridgeEntries full = fake.Entries();
   struct Case {
     const char* name;
     void (*clear)(BridgeEntries&);
-    bool bound;
+    bool clientBinds;
+    bool serviceBinds;
   };
   const Case cases[] = {
-      {"AP_Login", [](BridgeEntries& e) { e.AP_Login = nullptr; }, false},
-      {"GetUsbIdList", [](BridgeEntries& e) { e.GetUsbIdList = nullptr; }, false},
+      {"AP_Login", [](BridgeEntries& e) { e.AP_Login = nullptr; }, false, false},
+      {"GetUsbIdList", [](BridgeEntries& e) { e.GetUsbIdList = nullptr; }, false, false},
       {"AP_GetFwVersion (bound, never called)",
-       [](BridgeEntries& e) { e.AP_GetFwVersion = nullptr; }, false},
-      {"GetSDKVer", [](BridgeEntries& e) { e.GetSDKVer = nullptr; }, true},
-      {"AP_EraseDisk", [](BridgeEntries& e) { e.AP_EraseDisk = nullptr; }, true},
+       [](BridgeEntries& e) { e.AP_GetFwVersion = nullptr; }, false, false},
+      {"AP_ReadCustomData_New", [](BridgeEntries& e) { e.AP_ReadCustomData_New = nullptr; }, false,
+       true},
+      {"AP_WriteCustomData_New", [](BridgeEntries& e) { e.AP_WriteCustomData_New = nullptr; },
+       false, true},
+      {"JMGetVolumeName", [](BridgeEntries& e) { e.JMGetVolumeName = nullptr; }, false, true},
+      {"AP_GetFingerprintStatus_VendorEx",
+       [](BridgeEntries& e) { e.AP_GetFingerprintStatus_VendorEx = nullptr; }, false, true},
+      {"GetSDKVer", [](BridgeEntries& e) { e.GetSDKVer = nullptr; }, true, true},
+      {"AP_EraseDisk", [](BridgeEntries& e) { e.AP_EraseDisk = nullptr; }, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BridgeEntries entries = full;
     c.clear(entries);
-    BridgeApi bridge;
-    EXPECT_EQ(bridge.BindEntries(entries), c.bound);
-    EXPECT_EQ(bridge.errorText().empty(), c.bound);
+    BridgeApi client;
+    EXPECT_EQ(client.BindEntries(entries, BridgeUser::kClient), c.clientBinds);
+    EXPECT_EQ(client.errorText().empty(), c.clientBinds);
+    BridgeApi service;
+    EXPECT_EQ(service.BindEntries(entries, BridgeUser::kService), c.serviceBinds);
+    EXPECT_EQ(service.errorText().empty(), c.serviceBinds);
   }
   // Nothing was called by a failed binding.
   EXPECT_TRUE(fake.Calls().empty());
+}
+
+TEST(BindingTest, AServiceBindingPublishesNothingProcessWide) {
+  FakeLibrary fake;
+  bridge::SetDiagnosticSink(nullptr);
+  BridgeEntries entries = fake.Entries();
+  entries.GetSDKVer = &CountingGetSdkVer;
+  g_sdkCalls = 0;
+  {
+    BridgeApi client;
+    ASSERT_TRUE(client.BindEntries(fake.Entries()));
+    const bridge::SharedEntries published = bridge::GetSharedEntries();
+    BridgeApi service;
+    ASSERT_TRUE(service.BindEntries(entries, BridgeUser::kService));
+    EXPECT_EQ(g_sdkCalls, 1);
+    // The client's entries stay in place, before and after the service's end.
+    EXPECT_EQ(bridge::GetSharedEntries().readCustomData, published.readCustomData);
+  }
+  EXPECT_EQ(bridge::GetSharedEntries().sendFingerprint, nullptr);
+  {
+    bridge::SetDiagnosticSink(nullptr);
+    BridgeApi service;
+    ASSERT_TRUE(service.BindEntries(fake.Entries(), BridgeUser::kService));
+    EXPECT_EQ(bridge::GetSharedEntries().sendFingerprint, nullptr);
+    EXPECT_EQ(bridge::GetDiagnosticSink(), nullptr);
+  }
 }
 
 TEST(BindingTest, AskesForTheSdkVersionOnceAndPublishesTheSharedEntries) {

@@ -1,7 +1,5 @@
 #include "background_program.h"
 
-#include "toolkit/tests/x_server.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "toolkit/testing/x_server.h"
 
 namespace program_testing {
 

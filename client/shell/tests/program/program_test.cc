@@ -25,8 +25,8 @@
 #include "background_program.h"
 #include "emulator/testing/drivesim_fixture.h"
 #include "server_connection.h"
-#include "toolkit/tests/image_compare.h"
-#include "toolkit/tests/x_server.h"
+#include "toolkit/testing/image_compare.h"
+#include "toolkit/testing/x_server.h"
 
 namespace {
 

@@ -1,0 +1,213 @@
+// The fingerprint list page: its rows, built afresh from the drive after
+// every change, and the rename and delete of one row. The row buttons share
+// their names across rows; a handler finds its row from the sender.
+#include <chrono>
+#include <string>
+
+#include "client/presentation/layout_files.h"
+#include "client/shell/client_messages.h"
+#include "client/shell/main_window.h"
+#include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
+#include "common/bridge/fp_channel.h"
+#include "common/bridge/fp_workers.h"
+#include "platform/message_loop.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kPopOk = 1;
+constexpr int kPopOkCancel = 0;
+
+ui::CListUI* FingerprintList(CMainWnd& window) {
+  return window.manager().FindControl<ui::CListUI>(u"list_zhiwen");
+}
+
+ui::CControlUI* RowOf(ui::CControlUI* control) {
+  for (ui::CControlUI* at = control; at != nullptr; at = at->GetParent()) {
+    if (dynamic_cast<ui::CListContainerElementUI*>(at) != nullptr) return at;
+  }
+  return nullptr;
+}
+
+ui::CControlUI* Part(CMainWnd& window, ui::CControlUI* row, const char16_t* name) {
+  return row == nullptr ? nullptr : window.manager().FindSubControlByName(row, name);
+}
+
+void SetVisible(ui::CControlUI* control, bool visible) {
+  if (control != nullptr) control->SetVisible(visible);
+}
+
+// The rename edit with its cancel button and "save", or the name with the
+// row's buttons.
+void ShowNameEdit(CMainWnd& window, ui::CControlUI* row, bool editing) {
+  SetVisible(Part(window, row, u"fp_name"), !editing);
+  SetVisible(Part(window, row, u"normal"), !editing);
+  SetVisible(Part(window, row, u"fp_name_edit1"), editing);
+  SetVisible(Part(window, row, u"btn_editcencel"), editing);
+  SetVisible(Part(window, row, u"save"), editing);
+}
+
+void OpenNameEdit(CMainWnd& window, ui::CControlUI* row) {
+  if (auto* list = FingerprintList(window)) {
+    if (auto* element = dynamic_cast<ui::CListContainerElementUI*>(row)) {
+      list->SelectItem(element->GetIndex());
+    }
+  }
+  ShowNameEdit(window, row, true);
+  if (ui::CControlUI* save = Part(window, row, u"save")) save->SetText(CMainWnd::Text("Btn_Save"));
+  if (ui::CControlUI* edit = Part(window, row, u"fp_name_edit1")) edit->SetFocus();
+}
+
+void CloseNameEdit(CMainWnd& window, ui::CControlUI* row) {
+  ShowNameEdit(window, row, false);
+  // What was typed is dropped with the edit: a later Return finds nothing
+  // to store.
+  if (ui::CControlUI* edit = Part(window, row, u"fp_name_edit1")) edit->SetText(u"");
+}
+
+// Position in the fingerprint list of the first entry called `name`, or -1.
+int FindByName(const std::vector<FpListItem>& list, const std::string& name) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (name == list[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool AnyRowNamed(CMainWnd& window, const ui::CDuiString& name) {
+  ui::CListUI* list = FingerprintList(window);
+  if (list == nullptr) return false;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    ui::CControlUI* label = Part(window, list->GetItemAt(i), u"fp_name");
+    if (label != nullptr && label->GetText() == name) return true;
+  }
+  return false;
+}
+
+FpUser RecordFor(const FpListItem& item, const std::string& name) {
+  FpUser user{};
+  user.id = item.id;
+  SetUserName(&user, name);
+  return user;
+}
+
+void PostListEvent(CMainWnd& window, int code, int position) {
+  platform::PostMessage(window.GetHWND(), WM_FP_VERIFY_EVENT, static_cast<platform::WPARAM>(code),
+                        position);
+}
+
+}  // namespace
+
+void CMainWnd::RebuildFingerprintRows() {
+  // Lets the drive settle after the write that led here.
+  uiClock().SleepFor(std::chrono::milliseconds(100));
+  fingerList = GetFingerList(*bridgeApi, currentDriveIndex);
+  ui::CListUI* list = FingerprintList(*this);
+  if (list == nullptr) return;
+  list->RemoveAll();
+  const ui::CDuiString layout(std::string(presentation::FingerprintRowLayoutFile(m_bDarkMode)));
+  for (const FpListItem& item : fingerList) {
+    ui::CDialogBuilder builder;
+    ui::CControlUI* row = builder.Create(layout, &m_pm);
+    if (row == nullptr) return;
+    list->Add(row);
+    const ui::CDuiString name(platform::AnsiToWide(item.name));
+    if (ui::CControlUI* label = Part(*this, row, u"fp_name")) label->SetText(name);
+    if (ui::CControlUI* modify = Part(*this, row, u"modify")) modify->SetUserData(name);
+    if (ui::CControlUI* remove = Part(*this, row, u"delete")) remove->SetUserData(name);
+  }
+}
+
+void CMainWnd::OnFingerprintRowClick(ui::TNotifyUI& msg) {
+  ui::CControlUI* sender = msg.pSender;
+  if (sender == nullptr) return;
+  ui::CControlUI* row = RowOf(sender);
+  const ui::CDuiString& name = sender->GetName();
+  if (name == u"modify") {
+    OpenNameEdit(*this, row);
+  } else if (name == u"btn_editcencel") {
+    CloseNameEdit(*this, row);
+  } else if (name == u"save") {
+    RenameFingerprintRow(row);
+  } else if (name == u"delete") {
+    DeleteFingerprintRow(sender->GetUserData());
+  }
+}
+
+void CMainWnd::RenameSelectedFingerprints() {
+  ui::CListUI* list = FingerprintList(*this);
+  if (list == nullptr) return;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    auto* row = dynamic_cast<ui::CListContainerElementUI*>(list->GetItemAt(i));
+    if (row == nullptr || !row->IsSelected()) continue;
+    // Only a row whose edit is open has a new name to store.
+    ui::CControlUI* edit = Part(*this, row, u"fp_name_edit1");
+    if (edit == nullptr || !edit->IsVisible()) continue;
+    RenameFingerprintRow(row);
+  }
+}
+
+void CMainWnd::RenameFingerprintRow(ui::CControlUI* row) {
+  ui::CControlUI* label = Part(*this, row, u"fp_name");
+  ui::CControlUI* edit = Part(*this, row, u"fp_name_edit1");
+  if (label == nullptr || edit == nullptr) return;
+  const std::string oldName = platform::WideToAnsi(label->GetText().GetData());
+  const ui::CDuiString newName = edit->GetText();
+
+  const int position = FindByName(fingerList, oldName);
+  if (position < 0) return;
+  if (AnyRowNamed(*this, newName)) {
+    ShowPopMessage(Text("Fp_List_AlertSameName"), kPopOk);
+    return;
+  }
+  // The list keeps its names as they are until the rows are read again.
+  const FpUser user = RecordFor(fingerList[static_cast<std::size_t>(position)],
+                                platform::WideToAnsi(newName.GetData()));
+  BridgeApi::SymbolBuffer symbol;
+  bridgeApi->CopySymbol(currentDriveIndex, symbol);
+  UserConfig view;
+  std::uint8_t block[kCustomDataSize];
+  UserConfig* loaded = LoadUserConfig(symbol, &view, block);
+  if (loaded == nullptr || UpdateUser(symbol, loaded, &user) != 0) {
+    ShowPopMessage(Text("Fp_List_AlertRenameErr"), kPopOk);
+    return;
+  }
+  PostListEvent(*this, FP_VERIFY_RENAMED, position);
+}
+
+void CMainWnd::DeleteFingerprintRow(const ui::CDuiString& name) {
+  // The row is of the drive shown now. A device that comes or goes while the
+  // user answers moves the slots and may change the drive shown: the delete
+  // then ends unanswered.
+  const unsigned listBefore = driveListChanges_;
+  BridgeApi::SymbolBuffer symbol;
+  if (!bridgeApi->CopySymbol(currentDriveIndex, symbol)) return;
+  if (ShowPopMessage(Text("Fp_List_AlertDelete"), kPopOkCancel) != 1) return;
+  if (fingerList.size() == 1 &&
+      ShowPopMessage(Text("Fp_List_AlertDeleteLast"), kPopOkCancel) == 0) {
+    return;
+  }
+  if (driveListChanges_ != listBefore) return;
+  const int position = FindByName(fingerList, platform::WideToAnsi(name.GetData()));
+  if (position < 0) return;
+  const auto at = fingerList.begin() + position;
+  if (DeleteFingerUser(symbol, RecordFor(*at, at->name)) != 0) {
+    ShowPopMessage(u"delete error", kPopOkCancel);
+    return;
+  }
+  fingerList.erase(at);
+  PostListEvent(*this, FP_VERIFY_DELETED, position);
+}
+
+void CMainWnd::OnFingerprintDeleted() {
+  // The rebuild reads the list again from the drive.
+  RebuildFingerprintRows();
+  if (!fingerList.empty()) return;
+  // No finger left to unlock with: the function goes off with the last one.
+  BridgeApi::SymbolBuffer symbol;
+  bridgeApi->CopySymbol(currentDriveIndex, symbol);
+  FpIsFingerPresent(symbol);
+  bridgeApi->SetFingerprintUnlock(0, currentDriveIndex);
+  RefreshSecuritySwitches();
+  ShowPage(PAGE_SECURITY_ON);
+}

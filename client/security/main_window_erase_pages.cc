@@ -1,0 +1,26 @@
+// The forgotten password (pages 6 and 4): the erase of the drive's security
+// information, which takes the data with it, then a fresh partition and file
+// system, on the erase worker. And safe removal from the title bar.
+#include "client/shell/main_window.h"
+#include "common/bridge/bridge_api.h"
+#include "common/bridge/erase_and_format.h"
+
+void CMainWnd::StartEraseAndFormatFlow() {
+  // Nothing may start a second run, or close the window under this one,
+  // until the worker has answered (WM_FORMAT_DONE / WM_FORMAT_FAILED).
+  if (ctl.warning_btn) ctl.warning_btn->SetEnabled(false);
+  if (ctl.closebtn) ctl.closebtn->SetEnabled(false);
+  pendingOperation = kPendingErase;
+  shared().reenumerationWait.store(1);
+  StartEraseAndFormat(*bridgeApi, GetHWND(), currentDriveIndex);
+}
+
+void CMainWnd::SafeRemoval() {
+  driveRecords.clear();
+  bridgeApi->ListProductDrives(driveRecords);
+  presentation::TextKey text = "OtherAlert_RemoveSafely";
+  if (!driveRecords.empty() && bridgeApi->SafeRemoveAll() == 0) {
+    text = "OtherAlert_FailedRemoveInUse";
+  }
+  ShowPopMessage(Text(text), 1);
+}

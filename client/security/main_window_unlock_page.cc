@@ -1,0 +1,128 @@
+// The password unlock: page 5, and the password half of the fingerprint
+// unlock page (18). The login itself runs on the login worker; its answer
+// comes back as WM_LOGIN_OK / WM_LOGIN_FAILED with the page's tag.
+#include "client/security/password_edits.h"
+#include "client/shell/client_messages.h"
+#include "client/shell/main_window.h"
+#include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
+#include "common/bridge/fp_workers.h"
+#include "platform/text.h"
+
+namespace {
+
+// After this many failures in a row, every further one ejects the drives.
+constexpr int kFailuresBeforeEjection = 10;
+
+constexpr ui::WPARAM kTagUnlockPage = 0;
+constexpr ui::WPARAM kTagFingerprintPage = 1;
+
+struct UnlockControls {
+  const char16_t* edit;
+  const char16_t* button;
+  const char16_t* forgotButton;
+  const char16_t* hint;
+  const char16_t* error;
+};
+
+constexpr UnlockControls kUnlockPage{u"login_edit", u"login_btn", u"lost_passwd_btn", u"login_tip",
+                                     u"login_tip1"};
+constexpr UnlockControls kFingerprintPage{u"FP_login_edit", u"FP_login_btn", u"FP_lost_passwd_btn",
+                                          u"login_FP_tip", u"login_FP_tip1"};
+
+const UnlockControls& ControlsFor(ui::WPARAM tag) {
+  return tag == kTagFingerprintPage ? kFingerprintPage : kUnlockPage;
+}
+
+void SetEnabled(ui::CPaintManagerUI& pm, const char16_t* name, bool enabled) {
+  if (ui::CControlUI* control = pm.FindControl(name)) control->SetEnabled(enabled);
+}
+
+void Hide(ui::CPaintManagerUI& pm, const char16_t* name) {
+  if (ui::CControlUI* control = pm.FindControl(name)) control->SetVisible(false);
+}
+
+void ShowText(ui::CPaintManagerUI& pm, const char16_t* name, const ui::CDuiString& text) {
+  if (ui::CControlUI* control = pm.FindControl(name)) {
+    control->SetText(text);
+    control->SetVisible(true);
+  }
+}
+
+// Starts the login for the page's edit; false when there was nothing to send.
+bool StartLogin(CMainWnd& window, const UnlockControls& page, int tag) {
+  ui::CPaintManagerUI& pm = window.manager();
+  auto* edit = pm.FindControl<ui::CEditUI>(page.edit);
+  if (!edit) return false;
+  if (edit->GetTextLength() == 0) {  // without a copy of the password
+    edit->SetFocus();
+    return false;
+  }
+  // Nothing may start a second login until this one has answered.
+  SetEnabled(pm, page.button, false);
+  SetEnabled(pm, page.forgotButton, false);
+  security::Secret password = security::ReadSecret(edit);
+  // The worker has its own copy; the edit's goes now.
+  security::WipeEdit(edit);
+  if (tag == kTagUnlockPage) window.pendingOperation = kPendingUnlock;
+  window.bridge()->StartPasswordLogin(window.GetHWND(), password.c_str(), window.currentDriveIndex,
+                                      tag);
+  return true;
+}
+
+}  // namespace
+
+void CMainWnd::UnlockWithPassword() { StartLogin(*this, kUnlockPage, kTagUnlockPage); }
+
+void CMainWnd::UnlockWithPasswordFromFingerprintPage() {
+  // A running fingerprint verification holds the worker lock the launch
+  // waits for: ask it to end first.
+  bridgeApi->fpRunning.store(0);
+  StartLogin(*this, kFingerprintPage, kTagFingerprintPage);
+}
+
+void CMainWnd::OnLoginReply(bool ok, ui::WPARAM tag) {
+  const UnlockControls& page = ControlsFor(tag);
+  if (ok) {
+    unlockFailures = 0;
+    pendingOperation = kPendingUnlock;
+    Hide(m_pm, page.hint);
+    Hide(m_pm, page.error);
+    // The drive re-enumerates unlocked; the device events (or, at the
+    // latest, the recheck) show the page for its new state.
+    ShowPage(PAGE_WAIT);
+    SetTimer(TIMER_STATE_RECHECK, 5000);
+    bridgeApi->unlockSettling.store(1);
+    return;
+  }
+
+  // A refused login does not make the drive re-enumerate: nothing is pending
+  // any more, and a removal now is the drive going away.
+  pendingOperation = kPendingNone;
+  if (tag == kTagFingerprintPage) {
+    bridgeApi->fpRunning.store(1);
+    StartVerifyWorker(*bridgeApi, currentDriveIndex);
+  }
+  const std::string hint = ReadPasswordHint(*bridgeApi, currentDriveIndex);
+  ShowText(m_pm, page.hint, Text("Unlock_Err_Hint") + ui::CDuiString(platform::AnsiToWide(hint)));
+
+  const int failuresBefore = unlockFailures;
+  unlockFailures = failuresBefore + 1;
+  if (failuresBefore >= kFailuresBeforeEjection) {
+    ShowPopMessage(Text("Unlock_Alert_ToManyCountContent"), 1,
+                   Text("Unlock_Alert_ToManyCountTitle"));
+    pendingOperation = kPendingNone;
+    security::WipeEdit(m_pm.FindControl<ui::CEditUI>(kUnlockPage.edit));
+    Hide(m_pm, kUnlockPage.hint);
+    Hide(m_pm, kUnlockPage.error);
+    if (bridgeApi->SafeRemoveAll() == 0) ShowPopMessage(Text("OtherAlert_FailedRemoveInUse"), 1);
+  } else {
+    ShowText(m_pm, page.error, Text("Pwd_Err_PwdErr"));
+  }
+
+  if (auto* edit = m_pm.FindControl<ui::CEditUI>(page.edit)) {
+    security::WipeEdit(edit);
+    SetEnabled(m_pm, page.button, false);
+    SetEnabled(m_pm, page.forgotButton, true);
+  }
+}

@@ -1,0 +1,209 @@
+#include "common/bridge/erase_and_format.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/bridge/bridge_api.h"
+#include "common/bridge/testing/fake_library.h"
+#include "common/bridge/testing/step_clock.h"
+
+namespace {
+
+const std::string kFirst = "\\\\?\\usbstor#orlu#1\\x";
+const std::string kSecond = "\\\\?\\usbstor#orlu#2\\x";
+const std::string kThird = "\\\\?\\usbstor#orlu#3\\x";
+
+namespace fs = std::filesystem;
+
+class EraseAndFormatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A letter map of this test's own: the drives' letters come and go there.
+    char pattern[] = "/tmp/orlu-erase-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    letterMap = pattern;
+    setenv("ORLU_LETTER_MAP", letterMap.c_str(), 1);
+    std::ofstream(letterMap + "/E") << "";
+    fake.Bind(bridge);
+    bridge.SetClock(clock);
+  }
+  void TearDown() override {
+    unsetenv("ORLU_LETTER_MAP");
+    fs::remove_all(letterMap);
+  }
+  void Attach(std::vector<std::string> symbols) {
+    fake.symbols = std::move(symbols);
+    std::vector<std::unique_ptr<DriveRecord>> records;
+    bridge.ListProductDrives(records);
+    fake.ClearCalls();
+  }
+  FakeLibrary fake;
+  BridgeApi bridge;
+  StepClock clock;
+  std::string letterMap;
+};
+
+TEST_F(EraseAndFormatTest, WaitsForTheDriveThenPartitionsAndFormats) {
+  fake.resetAbsentListings = 3;
+  Attach({kFirst});
+  EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  // A look at once after the reset and three a second apart; no time spent
+  // looking for a format prompt the system never shows.
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{1000, 1000, 1000}));
+  std::vector<std::string> order;
+  for (const auto& call : fake.Calls()) {
+    if (call != "GetUsbIdList" && call != "JMGetDiskLetterEx") order.push_back(call);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"AP_EraseSecurityInfo", "JMChipRstEx",
+                                             "AP_DiskPartition", "AP_FormatDisk"}));
+}
+
+// While the erased drive is off the bus the others move up a slot; the old
+// index then names another drive, whose data must stay where it is.
+TEST_F(EraseAndFormatTest, OnlyTheErasedDriveIsPartitionedAndFormatted) {
+  struct Case {
+    std::vector<std::string> drives;
+    int erased;
+  } const cases[] = {
+      {{kFirst, kSecond}, 0},         {{kFirst, kSecond}, 1},
+      {{kFirst, kSecond, kThird}, 0}, {{kFirst, kSecond, kThird}, 1},
+      {{kFirst, kSecond, kThird}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drives.size() << " drives, erasing slot " << c.erased);
+    Attach(c.drives);
+    fake.partitioned.clear();
+    fake.formatted.clear();
+    fake.resetAbsentListings = 2;
+    const std::string& target = c.drives[static_cast<std::size_t>(c.erased)];
+    EXPECT_EQ(EraseAndFormat(bridge, c.erased), EraseOutcome::kDone);
+    EXPECT_EQ(fake.partitioned, std::vector<std::string>{target});
+    EXPECT_EQ(fake.formatted, std::vector<std::string>{target});
+  }
+}
+
+TEST_F(EraseAndFormatTest, TheDriveComingBackInAnotherSlotIsFoundByItsSymbol) {
+  Attach({kFirst, kSecond});
+  fake.chipReset = [this](char*) {
+    fake.symbols = {kSecond};  // the erased drive is gone ...
+    fake.chipReset = nullptr;
+    return 1;
+  };
+  clock.onSleep = [this] {
+    if (clock.sleeps.size() == 2) fake.symbols = {kSecond, kThird, kFirst};  // ... and back last
+  };
+  EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  EXPECT_EQ(fake.partitioned, std::vector<std::string>{kFirst});
+  EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
+}
+
+// A drive that re-enumerates faster than the wait looks is never seen
+// missing from the listing; its letter leaving the letter map still shows
+// that it restarted. Without either sign nothing is formatted.
+TEST_F(EraseAndFormatTest, ADriveBackBeforeTheFirstLookIsKnownByItsLetterGoing) {
+  struct Case {
+    const char* name;
+    bool letterGoes;
+    EraseOutcome outcome;
+  } const cases[] = {
+      {"letter removed and back", true, EraseOutcome::kDone},
+      {"no sign of a restart", false, EraseOutcome::kDriveDidNotReturn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attach({kFirst, kSecond});
+    fake.partitioned.clear();
+    fake.chipReset = [&](char*) {
+      // Off the bus and back within the call: every listing shows the drive.
+      if (c.letterGoes) {
+        fs::rename(letterMap + "/E", letterMap + "/E.gone");
+        fs::rename(letterMap + "/E.gone", letterMap + "/E");
+      }
+      return 1;
+    };
+    clock.sleeps.clear();
+    EXPECT_EQ(EraseAndFormat(bridge, 0, 5), c.outcome);
+    if (c.outcome == EraseOutcome::kDone) {
+      EXPECT_EQ(fake.partitioned, std::vector<std::string>{kFirst});
+      EXPECT_EQ(clock.sleeps.size(), 0u);  // seen back at the first look
+    } else {
+      EXPECT_TRUE(fake.partitioned.empty());
+    }
+  }
+}
+
+// The slot given is only where the drive was when the user confirmed: the
+// erase and the reset go to the symbol copied then, even when the listing
+// has moved another drive into that slot meanwhile.
+TEST_F(EraseAndFormatTest, TheEraseAndTheResetGoToTheCopiedSymbol) {
+  Attach({kFirst, kSecond});
+  std::vector<std::string> erased, reset;
+  fake.eraseSecurityInfo = [&](char* sym) {
+    erased.push_back(sym);
+    fake.symbols = {kSecond, kFirst};  // a device event re-listed meanwhile
+    bridge.RefreshSymbolTable();
+    return 1;
+  };
+  fake.chipReset = [&](char* sym) {
+    reset.push_back(sym);
+    fake.absentListings[sym] = 1;
+    return 1;
+  };
+  EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  EXPECT_EQ(erased, std::vector<std::string>{kFirst});
+  EXPECT_EQ(reset, std::vector<std::string>{kFirst});
+  EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
+}
+
+TEST_F(EraseAndFormatTest, EachFailingStepEndsTheRun) {
+  {
+    Attach({kFirst, kSecond});
+    fake.eraseSecurityInfo = [](char*) { return 0; };
+    EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kEraseFailed);
+    EXPECT_EQ(fake.CountCalls("JMChipRstEx"), 0);
+    fake.eraseSecurityInfo = nullptr;
+  }
+  {
+    // Gone and never back, while another drive stays listed the whole time.
+    Attach({kFirst, kSecond});
+    fake.resetAbsentListings = 1000;
+    clock.sleeps.clear();
+    EXPECT_EQ(EraseAndFormat(bridge, 0, 5), EraseOutcome::kDriveDidNotReturn);
+    EXPECT_EQ(clock.sleeps.size(), 5u);
+    EXPECT_EQ(fake.CountCalls("AP_DiskPartition"), 0);
+    fake.absentListings.clear();
+    fake.resetAbsentListings = 1;
+  }
+  {
+    // A reset that never takes the drive off the bus: nothing shows that the
+    // drive restarted, so nothing is formatted.
+    Attach({kFirst, kSecond});
+    fake.chipReset = [](char*) { return 1; };
+    EXPECT_EQ(EraseAndFormat(bridge, 0, 5), EraseOutcome::kDriveDidNotReturn);
+    EXPECT_EQ(fake.CountCalls("AP_DiskPartition"), 0);
+    fake.chipReset = nullptr;
+  }
+  {
+    Attach({kFirst, kSecond});
+    fake.partition = [](char*) { return 0; };
+    EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kPartitionFailed);
+    EXPECT_EQ(fake.CountCalls("AP_FormatDisk"), 0);
+    fake.partition = nullptr;
+  }
+  {
+    Attach({kFirst, kSecond});
+    fake.format = [](char*) { return 0; };
+    EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kFormatFailed);
+  }
+  {
+    // A slot the listing does not fill names no drive.
+    Attach({kFirst, kSecond});
+    EXPECT_EQ(EraseAndFormat(bridge, 5), EraseOutcome::kEraseFailed);
+    EXPECT_TRUE(fake.Calls().empty());
+  }
+}
+
+}  // namespace
