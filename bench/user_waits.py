@@ -428,6 +428,10 @@ def bench_headless(args, results):
     results["start-up to first page (headless)"] = spread(times)
 
 
+# Stalled rounds a soak tolerates (each counted, its window dump kept).
+MAX_SOAK_STALLS = 5
+
+
 def bench_soak(args, xserver, results):
     """Unplug, plug in, unlock, for a bounded time, in one client; the client's
     resident size after each unlock."""
@@ -439,6 +443,7 @@ def bench_soak(args, xserver, results):
         session.start_client("sdl")
         deadline = now() + args.soak_seconds
         rounds = 0
+        stalls = 0
         while now() < deadline:
             if not wait_until(lambda: session.shown_page() == PAGE_UNLOCK_PWD, 20):
                 print(f"  soak: the unlock page did not come ({session.window_shown()})",
@@ -447,9 +452,19 @@ def bench_soak(args, xserver, results):
             session.type_password()
             session.xdotool("key", "Return")
             if not wait_until(lambda: session.shown_page() == PAGE_HOME, 20):
-                print(f"  soak: the home page did not come ({session.window_shown()})",
-                      file=sys.stderr)
-                break
+                # Counted and kept for a look, and the round starts again with
+                # a new plug-in, so one stall does not end an hour's run.
+                stalls += 1
+                kept = f"/tmp/soak-stall-{stalls}.json"
+                shutil.copyfile(session.env["ORLUSSD_UI_DUMP"], kept)
+                print(f"  soak: round {rounds + 1}: the home page did not come "
+                      f"({session.window_shown()}); window dump kept in {kept}", file=sys.stderr)
+                if stalls >= MAX_SOAK_STALLS:
+                    break
+                session.sim("detach")
+                wait_until(lambda: session.shown_page() == PAGE_DISCONNECTED, 20)
+                session.sim("attach", drive)
+                continue
             rounds += 1
             samples.append(memory(session.client.pid)[0] / 1024)
             session.sim("detach")
@@ -468,7 +483,8 @@ def bench_soak(args, xserver, results):
     results["soak"] = (f"{len(samples)} rounds in {now() - began:.0f} s (3 page changes and "
                        f"a plug-in each): Rss {samples[0]:.1f} MB at round 1, {base:.1f} MB at "
                        f"round 3, {samples[-1]:.1f} MB at the end, max {max(samples):.1f} MB; "
-                       f"growth after round 3: {samples[-1] - base:+.1f} MB")
+                       f"growth after round 3: {samples[-1] - base:+.1f} MB; rounds where the "
+                       f"home page did not come: {stalls}")
 
 
 def isolate():
