@@ -104,7 +104,6 @@ class SdlEventSource final : public platform::EventSource {
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(Uint32 wakeEvent) : wakeEvent_(wakeEvent), x11_(x11::Connection::Open()) {
-    if (x11_) x11::SurviveWakeupsOfClosedWindows();
     Sdl().StartTextInput();
   }
   ~SdlBackend() override {
@@ -668,6 +667,7 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   // the input method shows its own candidate list.
   Sdl().SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   Sdl().SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  x11::SurviveWakeupsOfClosedWindows();
   if (Sdl().Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "toolkit: SDL: %s\n", Sdl().GetError());
     Sdl().Quit();  // whatever part of it did start
