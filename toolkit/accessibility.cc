@@ -17,6 +17,7 @@
 #include "platform/message_loop.h"
 #include "toolkit/accessible_object.h"
 #include "toolkit/control.h"
+#include "toolkit/edit.h"
 #include "toolkit/glib_pump.h"
 #include "toolkit/window.h"
 
@@ -194,7 +195,7 @@ void TextChanged(ui::CControlUI* control) {
   if (!OnUiThread()) return;
   AtkObject* object = Existing(control);
   if (!object) return;
-  if (control->GetInterface(u"Edit")) {
+  if (ui::ControlCast<ui::CEditUI>(control)) {
     // What changed in an edit is not sent: it may be a password.
     g_signal_emit_by_name(object, "visible-data-changed");
   } else {

@@ -11,6 +11,7 @@
 #include "toolkit/button.h"
 #include "toolkit/containers.h"
 #include "toolkit/edit.h"
+#include "toolkit/gif_anim.h"
 #include "toolkit/list.h"
 #include "toolkit/menu.h"
 #include "toolkit/progress.h"
@@ -59,8 +60,8 @@ ui::CWindowWnd* WindowOf(gpointer object) {
 }
 
 template <class T>
-T* As(ui::CControlUI* control, const char16_t* name) {
-  return control ? static_cast<T*>(control->GetInterface(name)) : nullptr;
+bool Is(ui::CControlUI* control) {
+  return ui::ControlCast<T>(control) != nullptr;
 }
 
 ui::CWindowWnd* WindowOfControl(ui::CControlUI* control) {
@@ -71,7 +72,7 @@ ui::CWindowWnd* WindowOfControl(ui::CControlUI* control) {
 // The children a user sees: shown ones only (the selected page of a tab layout).
 std::vector<ui::CControlUI*> ShownChildren(ui::CControlUI* control) {
   std::vector<ui::CControlUI*> shown;
-  auto* container = As<ui::CContainerUI>(control, u"Container");
+  auto* container = ui::ControlCast<ui::CContainerUI>(control);
   for (int i = 0; control && i < control->GetChildCount(); ++i) {
     ui::CControlUI* child = control->GetChildAt(i);
     if (!child->IsVisible() || (container && !container->IsChildShown(i))) continue;
@@ -96,8 +97,8 @@ std::string Utf8(const ui::CDuiString& text) {
 // The shown texts below `control` (a row, a pop-up), in reading order.
 void CollectTexts(ui::CControlUI* control, std::string& out, bool skipButtons) {
   for (ui::CControlUI* child : ShownChildren(control)) {
-    if (skipButtons && child->GetInterface(u"Button")) continue;
-    if (!child->GetInterface(u"Edit")) {
+    if (skipButtons && Is<ui::CButtonUI>(child)) continue;
+    if (!Is<ui::CEditUI>(child)) {
       const std::string text = Utf8(child->GetText());
       if (!text.empty()) out += (out.empty() ? "" : " ") + text;
     }
@@ -110,7 +111,7 @@ bool IsAlertWindow(ui::CWindowWnd* window) {
 }
 
 std::string NameOfControl(ui::CControlUI* control) {
-  if (auto* edit = As<ui::CEditUI>(control, u"Edit")) {
+  if (auto* edit = ui::ControlCast<ui::CEditUI>(control)) {
     // An edit is named by its placeholder, never by what was typed into it.
     std::string name = Utf8(edit->GetPromptText());
     if (name.empty()) name = Utf8(control->GetToolTip());
@@ -118,7 +119,7 @@ std::string NameOfControl(ui::CControlUI* control) {
   }
   std::string name = Utf8(control->GetText());
   if (name.empty()) name = Utf8(control->GetToolTip());
-  if (name.empty() && (control->GetInterface(u"ListContainerElement")))
+  if (name.empty() && (Is<ui::CListContainerElementUI>(control)))
     CollectTexts(control, name, /*skipButtons=*/true);
   return name;
 }
@@ -198,26 +199,26 @@ AtkObject* RefChild(AtkObject* object, gint index) {
 gint GetIndexInParent(AtkObject* object) { return IndexInParent(object); }
 
 AtkRole RoleOfControl(ui::CControlUI* control) {
-  if (auto* edit = As<ui::CEditUI>(control, u"Edit"))
+  if (auto* edit = ui::ControlCast<ui::CEditUI>(control))
     return edit->IsPasswordMode() ? ATK_ROLE_PASSWORD_TEXT : ATK_ROLE_TEXT;
   const struct {
-    const char16_t* kind;
+    bool (*is)(ui::CControlUI*);
     AtkRole role;
   } kRoles[] = {
-      {u"MenuElement", ATK_ROLE_MENU_ITEM},
-      {u"ListContainerElement", ATK_ROLE_LIST_ITEM},
-      {u"Menu", ATK_ROLE_MENU},
-      {u"List", ATK_ROLE_LIST},
-      {u"CheckBox", ATK_ROLE_CHECK_BOX},
-      {u"Option", ATK_ROLE_TOGGLE_BUTTON},
-      {u"Button", ATK_ROLE_PUSH_BUTTON},
-      {u"Progress", ATK_ROLE_PROGRESS_BAR},
-      {u"GifAnim", ATK_ROLE_ANIMATION},
-      {u"Label", ATK_ROLE_LABEL},
-      {u"Container", ATK_ROLE_PANEL},
+      {Is<ui::CMenuElementUI>, ATK_ROLE_MENU_ITEM},
+      {Is<ui::CListContainerElementUI>, ATK_ROLE_LIST_ITEM},
+      {Is<ui::CMenuUI>, ATK_ROLE_MENU},
+      {Is<ui::CListUI>, ATK_ROLE_LIST},
+      {Is<ui::CCheckBoxUI>, ATK_ROLE_CHECK_BOX},
+      {Is<ui::COptionUI>, ATK_ROLE_TOGGLE_BUTTON},
+      {Is<ui::CButtonUI>, ATK_ROLE_PUSH_BUTTON},
+      {Is<ui::CProgressUI>, ATK_ROLE_PROGRESS_BAR},
+      {Is<ui::CGifAnimUI>, ATK_ROLE_ANIMATION},
+      {Is<ui::CLabelUI>, ATK_ROLE_LABEL},
+      {Is<ui::CContainerUI>, ATK_ROLE_PANEL},
   };
   for (const auto& row : kRoles)
-    if (control->GetInterface(row.kind)) return row.role;
+    if (row.is(control)) return row.role;
   return ATK_ROLE_FILLER;
 }
 
@@ -267,15 +268,15 @@ AtkStateSet* RefStateSet(AtkObject* object) {
   }
   if (control->WantsFocus()) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   if (control->IsFocused()) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
-  if (auto* option = As<ui::COptionUI>(control, u"Option")) {
+  if (auto* option = ui::ControlCast<ui::COptionUI>(control)) {
     atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (option->IsSelected()) atk_state_set_add_state(set, ATK_STATE_CHECKED);
   }
-  if (auto* row = As<ui::CListContainerElementUI>(control, u"ListContainerElement")) {
+  if (auto* row = ui::ControlCast<ui::CListContainerElementUI>(control)) {
     atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
     if (row->IsSelected()) atk_state_set_add_state(set, ATK_STATE_SELECTED);
   }
-  if (auto* edit = As<ui::CEditUI>(control, u"Edit")) {
+  if (auto* edit = ui::ControlCast<ui::CEditUI>(control)) {
     atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
     if (!edit->IsReadOnly()) atk_state_set_add_state(set, ATK_STATE_EDITABLE);
   }
@@ -360,8 +361,8 @@ void ComponentInit(gpointer iface, gpointer) {
 
 const char* ActionName(ui::CControlUI* control) {
   if (!control) return "";
-  if (control->GetInterface(u"Option")) return "toggle";
-  if (control->GetInterface(u"Button")) return "click";
+  if (Is<ui::COptionUI>(control)) return "toggle";
+  if (Is<ui::CButtonUI>(control)) return "click";
   return "activate";
 }
 
@@ -397,7 +398,7 @@ void ActionInit(gpointer iface, gpointer) {
 
 // ---- AtkText and AtkEditableText: edits (a password shows its marks only) ----
 
-ui::CEditUI* EditOf(gpointer object) { return As<ui::CEditUI>(ControlOf(object), u"Edit"); }
+ui::CEditUI* EditOf(gpointer object) { return ui::ControlCast<ui::CEditUI>(ControlOf(object)); }
 
 // Character (code point) offsets to UTF-16 units and back.
 int UnitsBefore(const std::u16string& text, int characters) {
@@ -612,9 +613,9 @@ AtkObject* ForControl(ui::CControlUI* control) {
   if (!control) return nullptr;
   if (AtkObject* object = Existing(control)) return object;
   GType type = BaseType();
-  if (control->GetInterface(u"Edit")) {
+  if (Is<ui::CEditUI>(control)) {
     type = TextType();
-  } else if (control->GetInterface(u"Button") || control->GetInterface(u"ListContainerElement")) {
+  } else if (Is<ui::CButtonUI>(control) || Is<ui::CListContainerElementUI>(control)) {
     type = ActionType();
   }
   AtkObject* object = Make(type, Kind::kControl, control);

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+
+#include "toolkit/backend_factories.h"
 
 namespace toolkit {
 
@@ -41,43 +42,7 @@ ui::SIZE WindowFrame::CornerBox(ui::SIZE client) const {
   return {static_cast<int>(std::ceil(rx)), static_cast<int>(std::ceil(ry))};
 }
 
-std::unique_ptr<Backend> CreateSdlBackend();  // sdl_backend.cc; null when SDL cannot start
-
 namespace {
-
-class HeadlessWindow final : public NativeWindow {
- public:
-  void SetBounds(const ui::RECT&) override {}
-  void Show(bool) override {}
-  void Minimize() override {}
-  void SetTitle(const std::string&) override {}
-  void RequestRedraw() override {}
-  void SetTextInput(bool) override {}
-  void Raise() override {}
-};
-
-// Windows that exist only as images in memory; input comes from tests.
-class HeadlessBackend final : public Backend {
- public:
-  std::string Name() const override { return "headless"; }
-  std::unique_ptr<NativeWindow> CreateWindow(WindowHost&, bool) override {
-    return std::make_unique<HeadlessWindow>();
-  }
-  ui::SIZE ScreenSize() override { return {1920, 1080}; }
-  void AttachLoop(platform::MessageLoop&) override {}
-  std::string GetClipboardText() override {
-    std::lock_guard lock(mutex_);
-    return clipboard_;
-  }
-  void SetClipboardText(const std::string& utf8) override {
-    std::lock_guard lock(mutex_);
-    clipboard_ = utf8;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string clipboard_;
-};
 
 bool WantsSdl() {
   const char* choice = std::getenv("ORLUSSD_BACKEND");
@@ -97,7 +62,7 @@ Backend& Backend::Current() {
       chosen = CreateSdlBackend();
       if (!chosen) std::fprintf(stderr, "toolkit: no SDL display; drawing headless\n");
     }
-    if (!chosen) chosen = std::make_unique<HeadlessBackend>();
+    if (!chosen) chosen = CreateHeadlessBackend();
     return chosen;
   }();
   return *backend;

@@ -2,6 +2,13 @@
 // backend (a real window). Both show the same cairo image that the paint
 // manager draws; they differ only in where the pixels go and where input
 // comes from. Chosen once per process by ORLUSSD_BACKEND=headless|sdl.
+//
+// Threads: a window and everything it calls (its host, its native window) live
+// on the thread that created it, and the backend calls a host only from that
+// thread's message loop. With the SDL backend that is the main thread: SDL's
+// video calls belong to the thread that started it.
+// Lifetimes: the backend outlives every native window (it lives until the
+// process exits); a host outlives the native window made for it.
 #pragma once
 
 #include <memory>
@@ -35,7 +42,9 @@ struct WindowFrame {
   ui::SIZE CornerBox(ui::SIZE client) const;
 };
 
-// What a native window asks of the toolkit window it shows.
+// What a native window asks of the toolkit window it shows. Called on the
+// window's thread, from its message loop, and only while the native window
+// exists.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
@@ -59,6 +68,8 @@ class WindowHost {
   virtual std::optional<ui::RECT> TextCaret() { return std::nullopt; }
 };
 
+// What a window is on the screen (or in memory). Owned by the toolkit window it
+// shows and called on that window's thread only. Nothing is shown until Show.
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -82,17 +93,34 @@ class NativeWindow {
   virtual void TakeKeyboardFocus() {}
 };
 
+// What a new window is to the desktop.
+enum class WindowKind {
+  kMain,   // a window of its own, listed in the task bar
+  kPopup,  // a window with an owner (a pop-up, a menu): kept off the task bar
+};
+
+// The process's one source of native windows.
 class Backend {
  public:
   virtual ~Backend() = default;
-  // The process's backend (created on first use).
+  // The process's backend, made on the first call (from any thread; the first
+  // call is best made on the main thread, where the SDL backend must live). It
+  // lives until the process exits, and a windowed backend shuts its library
+  // down then. Never fails: without a display the backend is the headless one.
   static Backend& Current();
   // "headless" or "sdl".
   virtual std::string Name() const = 0;
-  virtual std::unique_ptr<NativeWindow> CreateWindow(WindowHost& host, bool popup) = 0;
+  // A hidden window that shows `host`; `host` must outlive it. Null when the
+  // display refuses the window (the reason is on stderr); the headless
+  // backend always gives one. Call on the window's thread.
+  virtual std::unique_ptr<NativeWindow> CreateWindow(WindowHost& host, WindowKind kind) = 0;
+  // The size of the primary screen, in pixels.
   virtual ui::SIZE ScreenSize() = 0;
   // Lets the backend pump its input while `loop` waits (once per loop).
+  // `loop` must belong to the calling thread.
   virtual void AttachLoop(platform::MessageLoop& loop) = 0;
+  // The desktop's clipboard as UTF-8 ("" when empty). Call on the thread that
+  // makes the windows.
   virtual std::string GetClipboardText() = 0;
   virtual void SetClipboardText(const std::string& utf8) = 0;
 };

@@ -21,11 +21,6 @@ PropertyTable::Setter OptionImage(void (COptionUI::*setter)(const CDuiString&)) 
 
 CButtonUI::CButtonUI() { align_ = TextAlign::kCenter; }
 
-void* CButtonUI::GetInterface(std::u16string_view name) {
-  if (name == u"Button") return this;
-  return CLabelUI::GetInterface(name);
-}
-
 const PropertyTable& CButtonUI::Properties() const {
   using C = CButtonUI;
   static const PropertyTable table(
@@ -158,11 +153,6 @@ DWORD CButtonUI::CurrentTextColor() const {
 
 COptionUI::~COptionUI() = default;
 
-void* COptionUI::GetInterface(std::u16string_view name) {
-  if (name == u"Option") return this;
-  return CButtonUI::GetInterface(name);
-}
-
 const PropertyTable& COptionUI::Properties() const {
   using C = COptionUI;
   static const PropertyTable table(
@@ -174,7 +164,9 @@ const PropertyTable& COptionUI::Properties() const {
            }},
           {"selected",
            [](CControlUI& c, std::string_view v) {
-             static_cast<C&>(c).Selected(attr::Bool(v), false);
+             auto selected = attr::Bool(v);
+             if (selected) static_cast<C&>(c).Selected(*selected, false);
+             return selected.has_value();
            }},
           {"selectedimage", OptionImage(&C::SetSelectedImage)},
           {"selectedhotimage", OptionImage(&C::SetSelectedHotImage)},
@@ -276,18 +268,15 @@ DWORD COptionUI::CurrentTextColor() const {
 
 // ---- CheckBox ----
 
-void* CCheckBoxUI::GetInterface(std::u16string_view name) {
-  if (name == u"CheckBox") return this;
-  return COptionUI::GetInterface(name);
-}
-
 const PropertyTable& CCheckBoxUI::Properties() const {
   static const PropertyTable table(
       &COptionUI::Properties(),
       {
           {"checked",
            [](CControlUI& c, std::string_view v) {
-             static_cast<CCheckBoxUI&>(c).Selected(attr::Bool(v), false);
+             auto checked = attr::Bool(v);
+             if (checked) static_cast<CCheckBoxUI&>(c).Selected(*checked, false);
+             return checked.has_value();
            }},
           // A check box toggles on its own; a group would make it a radio button.
           {"group", Ignored()},

@@ -10,7 +10,6 @@ class CButtonUI : public CLabelUI {
  public:
   CButtonUI();
   std::u16string_view GetClass() const override { return u"Button"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   void SetNormalImage(const CDuiString& image);
@@ -48,7 +47,6 @@ class COptionUI : public CButtonUI {
  public:
   ~COptionUI() override;
   std::u16string_view GetClass() const override { return u"Option"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   const CDuiString& GetGroup() const { return group_; }
@@ -83,7 +81,6 @@ class COptionUI : public CButtonUI {
 class CCheckBoxUI : public COptionUI {
  public:
   std::u16string_view GetClass() const override { return u"CheckBox"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
   void SetCheck(bool check, bool triggerEvent = true) { Selected(check, triggerEvent); }
   bool GetCheck() const { return IsSelected(); }

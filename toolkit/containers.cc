@@ -22,11 +22,6 @@ CContainerUI::~CContainerUI() {
   items_.clear();
 }
 
-void* CContainerUI::GetInterface(std::u16string_view name) {
-  if (name == u"Container" || name == u"IContainer") return this;
-  return CControlUI::GetInterface(name);
-}
-
 const PropertyTable& CContainerUI::Properties() const {
   using C = CContainerUI;
   static const PropertyTable table(&CControlUI::ControlProperties(),
@@ -253,11 +248,6 @@ void CContainerUI::ArrangeInLine(RECT inner, bool vertical) {
 
 // ---- VerticalLayout ----
 
-void* CVerticalLayoutUI::GetInterface(std::u16string_view name) {
-  if (name == u"VerticalLayout") return this;
-  return CContainerUI::GetInterface(name);
-}
-
 void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
   CControlUI::SetPos(rc, needInvalidate);
   RECT inner = InnerRect();
@@ -267,11 +257,6 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
 
 // ---- HorizontalLayout ----
 
-void* CHorizontalLayoutUI::GetInterface(std::u16string_view name) {
-  if (name == u"HorizontalLayout") return this;
-  return CContainerUI::GetInterface(name);
-}
-
 void CHorizontalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
   CControlUI::SetPos(rc, needInvalidate);
   ArrangeInLine(InnerRect(), /*vertical=*/false);
@@ -279,19 +264,17 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
 
 // ---- TabLayout ----
 
-void* CTabLayoutUI::GetInterface(std::u16string_view name) {
-  if (name == u"TabLayout") return this;
-  return CContainerUI::GetInterface(name);
-}
-
 const PropertyTable& CTabLayoutUI::Properties() const {
   static const PropertyTable table(&CContainerUI::Properties(),
                                    {
                                        {"selectedid",
                                         [](CControlUI& c, std::string_view v) {
                                           auto& tab = static_cast<CTabLayoutUI&>(c);
-                                          tab.current_ = attr::Int(v);
+                                          auto index = attr::Int(v);
+                                          if (!index) return false;
+                                          tab.current_ = *index;
                                           tab.NeedUpdate();
+                                          return true;
                                         }},
                                    });
   return table;

@@ -15,7 +15,6 @@ class CContainerUI : public CControlUI {
   ~CContainerUI() override;
 
   std::u16string_view GetClass() const override { return u"Container"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   // Takes ownership. Add/AddAt return false for null or out-of-range positions.
@@ -68,21 +67,18 @@ class CContainerUI : public CControlUI {
 class CVerticalLayoutUI : public CContainerUI {
  public:
   std::u16string_view GetClass() const override { return u"VerticalLayout"; }
-  void* GetInterface(std::u16string_view name) override;
   void SetPos(RECT rc, bool needInvalidate = true) override;
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
  public:
   std::u16string_view GetClass() const override { return u"HorizontalLayout"; }
-  void* GetInterface(std::u16string_view name) override;
   void SetPos(RECT rc, bool needInvalidate = true) override;
 };
 
 class CTabLayoutUI : public CContainerUI {
  public:
   std::u16string_view GetClass() const override { return u"TabLayout"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   // Shows child `index`; false when out of range. A change notifies

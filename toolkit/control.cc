@@ -16,10 +16,6 @@ CControlUI::~CControlUI() {
   if (manager_) manager_->ReapObjects(this);
 }
 
-void* CControlUI::GetInterface(std::u16string_view name) {
-  return name == u"Control" ? this : nullptr;
-}
-
 const PropertyTable& CControlUI::Properties() const { return ControlProperties(); }
 
 const PropertyTable& CControlUI::ControlProperties() {
@@ -29,7 +25,7 @@ const PropertyTable& CControlUI::ControlProperties() {
       {
           {"name", [](C& c, std::string_view v) { c.SetName(CDuiString(std::string(v))); }},
           {"float", Bind(&C::SetFloat, attr::Bool)},
-          {"pos", [](C& c, std::string_view v) { c.SetFloatPos(attr::Rect(v)); }},
+          {"pos", Bind(&C::SetFloatPos, attr::Rect)},
           {"width", Bind(&C::SetFixedWidth, attr::Int)},
           {"height", Bind(&C::SetFixedHeight, attr::Int)},
           {"minwidth", Bind(&C::SetMinWidth, attr::Int)},
@@ -42,7 +38,14 @@ const PropertyTable& CControlUI::ControlProperties() {
           {"bkcolor2", Bind(&C::SetBkColor2, attr::Color)},
           {"bordercolor", Bind(&C::SetBorderColor, attr::Color)},
           {"focusbordercolor", Bind(&C::SetFocusBorderColor, attr::Color)},
-          {"bordersize", [](C& c, std::string_view v) { c.SetBorderSize(attr::Rect(v).left); }},
+          // N, or l,t,r,b of which the left side counts.
+          {"bordersize",
+           [](C& c, std::string_view v) {
+             auto sides = attr::IntList(v, 4);
+             if (!sides || (sides->size() != 1 && sides->size() != 4)) return false;
+             c.SetBorderSize(sides->front());
+             return true;
+           }},
           {"borderround", Bind(&C::SetBorderRound, attr::Size)},
           {"bkimage", [](C& c, std::string_view v) { c.SetBkImage(CDuiString(std::string(v))); }},
           {"visible", Bind(&C::SetVisible, attr::Bool)},
@@ -50,7 +53,12 @@ const PropertyTable& CControlUI::ControlProperties() {
           {"text", [](C& c, std::string_view v) { c.SetText(CDuiString(std::string(v))); }},
           {"tooltip", [](C& c, std::string_view v) { c.SetToolTip(CDuiString(std::string(v))); }},
           {"userdata", [](C& c, std::string_view v) { c.SetUserData(CDuiString(std::string(v))); }},
-          {"tag", [](C& c, std::string_view v) { c.SetTag(static_cast<UINT_PTR>(attr::Int(v))); }},
+          {"tag",
+           [](C& c, std::string_view v) {
+             auto tag = attr::Int(v);
+             if (tag) c.SetTag(static_cast<UINT_PTR>(*tag));
+             return tag.has_value();
+           }},
           {"mouse", Bind(&C::SetMouseEnabled, attr::Bool)},
           {"keyboard", Bind(&C::SetKeyboardEnabled, attr::Bool)},
           {"cursor", [](C& c, std::string_view v) { c.handCursor_ = (v == "hand"); }},
@@ -183,7 +191,7 @@ bool CControlUI::IsVisibleOnScreen() const {
   if (!child->IsVisible()) return false;
   for (CControlUI* parent = parent_; parent; child = parent, parent = parent->parent_) {
     if (!parent->IsVisible()) return false;
-    auto* container = static_cast<CContainerUI*>(parent->GetInterface(u"Container"));
+    auto* container = ControlCast<CContainerUI>(parent);
     if (container &&
         !container->IsChildShown(container->GetItemIndex(const_cast<CControlUI*>(child))))
       return false;
@@ -202,26 +210,38 @@ void CControlUI::SetFocus() {
   if (manager_) manager_->SetFocus(this);
 }
 
-bool CControlUI::ApplyAttribute(std::string_view name, std::string_view value) {
+AttributeResult CControlUI::ApplyAttribute(std::string_view name, std::string_view value) {
   const PropertyTable::Setter* setter = Properties().Find(name);
-  if (!setter) return false;
-  (*setter)(*this, value);
-  return true;
+  if (!setter) return AttributeResult::kUnknown;
+  return (*setter)(*this, value) ? AttributeResult::kApplied : AttributeResult::kMalformed;
 }
 
+namespace {
+
+void WarnAttribute(AttributeResult result, std::string_view name, std::string_view value,
+                   std::u16string_view on) {
+  const std::string cls = CDuiString::ToUtf8(on);
+  if (result == AttributeResult::kUnknown) {
+    std::fprintf(stderr, "toolkit: unknown attribute '%.*s' on %s\n",
+                 static_cast<int>(name.size()), name.data(), cls.c_str());
+  } else if (result == AttributeResult::kMalformed) {
+    std::fprintf(stderr, "toolkit: bad value '%.*s' for attribute '%.*s' on %s; ignored\n",
+                 static_cast<int>(value.size()), value.data(), static_cast<int>(name.size()),
+                 name.data(), cls.c_str());
+  }
+}
+
+}  // namespace
+
 void CControlUI::SetAttribute(const CDuiString& name, const CDuiString& value) {
-  std::string n = name.ToUtf8();
-  if (!ApplyAttribute(n, value.ToUtf8()))
-    std::fprintf(stderr, "toolkit: unknown attribute '%s' on %s\n", n.c_str(),
-                 CDuiString::ToUtf8(GetClass()).c_str());
+  const std::string n = name.ToUtf8();
+  const std::string v = value.ToUtf8();
+  WarnAttribute(ApplyAttribute(n, v), n, v, GetClass());
 }
 
 void CControlUI::ApplyAttributeList(std::string_view list) {
-  for (auto& [name, value] : ParseAttributeList(list)) {
-    if (!ApplyAttribute(name, value))
-      std::fprintf(stderr, "toolkit: unknown attribute '%s' on %s\n", name.c_str(),
-                   CDuiString::ToUtf8(GetClass()).c_str());
-  }
+  for (auto& [name, value] : ParseAttributeList(list))
+    WarnAttribute(ApplyAttribute(name, value), name, value, GetClass());
 }
 
 void CControlUI::DoEvent(TEventUI& event) {

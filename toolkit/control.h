@@ -89,6 +89,13 @@ struct TEventUI {
 };
 
 enum class TextAlign { kLeft, kCenter, kRight };
+
+// What became of one attribute given to a control.
+enum class AttributeResult {
+  kApplied,
+  kUnknown,    // the class has no attribute of that name
+  kMalformed,  // the value does not parse as the attribute's type; the control kept its value
+};
 enum class TextVAlign { kTop, kCenter, kBottom };
 
 class CControlUI {
@@ -100,8 +107,6 @@ class CControlUI {
 
   // The element name of the class in layouts ("Button"); also the tree dump's class.
   virtual std::u16string_view GetClass() const { return u"Control"; }
-  // This object as the named class ("Label", "Button", ...) or null.
-  virtual void* GetInterface(std::u16string_view name);
   virtual const PropertyTable& Properties() const;
   static const PropertyTable& ControlProperties();
 
@@ -193,8 +198,9 @@ class CControlUI {
   UINT_PTR GetTag() const { return tag_; }
   void SetTag(UINT_PTR tag) { tag_ = tag; }
 
-  // Applies one layout attribute (UTF-8); false when the class does not know it.
-  bool ApplyAttribute(std::string_view name, std::string_view value);
+  // Applies one layout attribute (UTF-8).
+  AttributeResult ApplyAttribute(std::string_view name, std::string_view value);
+  // Both warn on stderr about unknown attributes and values that do not parse.
   void SetAttribute(const CDuiString& name, const CDuiString& value);
   // "a='x' b='y'".
   void ApplyAttributeList(std::string_view list);
@@ -261,5 +267,17 @@ class CControlUI {
 
   friend class CPaintManagerUI;
 };
+
+// `control` as control class T (or a base of its class), null when it is not
+// one (or null). The one way to downcast a control; class names in layouts
+// stay with the layout loader.
+template <class T>
+T* ControlCast(CControlUI* control) {
+  return dynamic_cast<T*>(control);
+}
+template <class T>
+const T* ControlCast(const CControlUI* control) {
+  return dynamic_cast<const T*>(control);
+}
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <pugixml.hpp>
 
 #include "toolkit/controls.h"
@@ -63,27 +64,61 @@ struct BuilderImpl {
                  static_cast<int>(on.size()), on.data());
   }
 
+  // A bad value warns once per file for each element, attribute and value: a
+  // <Default> list repeats its values on every control of its class.
+  std::set<std::string> badValuesSeen;
+  void WarnBadValue(std::string_view name, std::string_view value, std::string_view on) {
+    std::string key = std::string(on) + '\0' + std::string(name) + '\0' + std::string(value);
+    if (!badValuesSeen.insert(std::move(key)).second) return;
+    std::fprintf(stderr, "toolkit: %s: bad value '%.*s' for attribute '%.*s' on %.*s; ignored\n",
+                 file.c_str(), static_cast<int>(value.size()), value.data(),
+                 static_cast<int>(name.size()), name.data(), static_cast<int>(on.size()),
+                 on.data());
+  }
+  void Apply(CControlUI* control, std::string_view name, std::string_view value,
+             std::string_view className) {
+    switch (control->ApplyAttribute(name, value)) {
+      case AttributeResult::kApplied:
+        break;
+      case AttributeResult::kUnknown:
+        Warn("attribute", name, className);
+        break;
+      case AttributeResult::kMalformed:
+        WarnBadValue(name, value, className);
+        break;
+    }
+  }
+  // Calls `use` with the parsed value, or warns and leaves the window as it is.
+  template <class Parser, class Use>
+  void WithWindowValue(std::string_view name, std::string_view value, Parser parse, Use use) {
+    if (auto parsed = parse(value)) {
+      use(*parsed);
+    } else {
+      WarnBadValue(name, value, "Window");
+    }
+  }
+
   void ApplyWindowAttributes(const pugi::xml_node& window) {
     if (!manager || !applyWindow) return;
     for (pugi::xml_attribute a : window.attributes()) {
       std::string_view name = a.name();
       std::string_view value = a.value();
       if (name == "size") {
-        SIZE size = attr::Size(value);
-        manager->SetInitSize(size.cx, size.cy);
+        WithWindowValue(name, value, attr::Size,
+                        [&](SIZE size) { manager->SetInitSize(size.cx, size.cy); });
       } else if (name == "caption") {
-        manager->SetCaptionRect(attr::Rect(value));
+        WithWindowValue(name, value, attr::Rect, [&](RECT rc) { manager->SetCaptionRect(rc); });
       } else if (name == "roundcorner") {
-        SIZE r = attr::Size(value);
-        manager->SetRoundCorner(r.cx, r.cy);
+        WithWindowValue(name, value, attr::Size,
+                        [&](SIZE r) { manager->SetRoundCorner(r.cx, r.cy); });
       } else if (name == "shadow" || name == "showshadow") {
-        manager->SetShadow(attr::Bool(value));
+        WithWindowValue(name, value, attr::Bool, [&](bool on) { manager->SetShadow(on); });
       } else if (name == "shadowimage") {
         manager->SetShadowImage(std::string(value));
       } else if (name == "shadowsize") {
-        manager->SetShadowSize(attr::Int(value));
+        WithWindowValue(name, value, attr::Int, [&](int size) { manager->SetShadowSize(size); });
       } else if (name == "shadowcorner") {
-        manager->SetShadowCorner(attr::Rect(value));
+        WithWindowValue(name, value, attr::Rect, [&](RECT rc) { manager->SetShadowCorner(rc); });
       } else if (name == "bktrans" || name == "mininfo" || name == "maxinfo" || name == "sizebox" ||
                  name == "shadowcolor" || name == "shadowsharpness" || name == "shadowdarkness" ||
                  name == "layered" || name == "alpha" || name == "defaultfontcolor" ||
@@ -101,15 +136,31 @@ struct BuilderImpl {
     for (pugi::xml_node node : window.children()) {
       std::string_view name = node.name();
       if (name == "Font") {
-        int id = node.attribute("id").as_int(static_cast<int>(manager->GetFonts().size()));
+        // A number that is absent or does not parse takes its default.
+        auto number = [&](const char* attribute, int fallback) {
+          const char* text = node.attribute(attribute).as_string();
+          if (!*text) return fallback;
+          auto n = attr::Int(text);
+          if (!n) WarnBadValue(attribute, text, "Font");
+          return n.value_or(fallback);
+        };
+        int id = number("id", static_cast<int>(manager->GetFonts().size()));
         if (!applyWindow && manager->GetFonts().count(id)) continue;
         FontSpec font;
         font.family = node.attribute("name").as_string("Sans");
-        font.size = node.attribute("size").as_int(14);
-        font.bold = attr::Bool(node.attribute("bold").as_string());
-        font.italic = attr::Bool(node.attribute("italic").as_string());
-        font.underline = attr::Bool(node.attribute("underline").as_string());
-        manager->AddFont(id, font, attr::Bool(node.attribute("default").as_string()));
+        font.size = number("size", 14);
+        // A flag that is absent or does not parse is off.
+        auto flag = [&](const char* attribute) {
+          const char* text = node.attribute(attribute).as_string();
+          if (!*text) return false;
+          auto on = attr::Bool(text);
+          if (!on) WarnBadValue(attribute, text, "Font");
+          return on.value_or(false);
+        };
+        font.bold = flag("bold");
+        font.italic = flag("italic");
+        font.underline = flag("underline");
+        manager->AddFont(id, font, flag("default"));
       } else if (name == "Default") {
         std::string cls = node.attribute("name").as_string();
         if (!applyWindow && manager->GetDefaultAttributeList(cls)) continue;
@@ -173,13 +224,13 @@ struct BuilderImpl {
     if (manager) {
       if (const std::string* defaults = manager->GetDefaultAttributeList(std::string(className))) {
         for (auto& [name, value] : ParseAttributeList(*defaults))
-          if (!control->ApplyAttribute(name, value)) Warn("attribute", name, className);
+          Apply(control, name, value, className);
       }
     }
     for (pugi::xml_attribute a : node.attributes()) {
-      if (!control->ApplyAttribute(a.name(), a.value())) Warn("attribute", a.name(), className);
+      Apply(control, a.name(), a.value(), className);
     }
-    auto* container = static_cast<CContainerUI*>(control->GetInterface(u"Container"));
+    auto* container = ControlCast<CContainerUI>(control);
     std::vector<CControlUI*> children;
     BuildChildren(node, children);
     for (CControlUI* child : children) {
@@ -247,7 +298,7 @@ CControlUI* CDialogBuilder::CreateFromXml(std::string_view xml, CPaintManagerUI*
   }
   CControlUI* result = controls[0];
   auto* container =
-      parent ? static_cast<CContainerUI*>(parent->GetInterface(u"Container")) : nullptr;
+      ControlCast<CContainerUI>(parent);
   if (container) {
     container->Add(result);
   } else if (manager) {

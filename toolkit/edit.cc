@@ -42,11 +42,6 @@ CEditUI::CEditUI() {
   SetBkColor(0);
 }
 
-void* CEditUI::GetInterface(std::u16string_view name) {
-  if (name == u"Edit") return this;
-  return CLabelUI::GetInterface(name);
-}
-
 const PropertyTable& CEditUI::Properties() const {
   using C = CEditUI;
   static const PropertyTable table(
@@ -431,17 +426,14 @@ void CEditUI::PaintText(PaintContext& ctx) {
 
 // ---- RichEdit ----
 
-void* CRichEditUI::GetInterface(std::u16string_view name) {
-  if (name == u"RichEdit") return this;
-  return CEditUI::GetInterface(name);
-}
-
 const PropertyTable& CRichEditUI::Properties() const {
   static const PropertyTable table(&CEditUI::Properties(),
                                    {
                                        {"limittext",
                                         [](CControlUI& c, std::string_view v) {
-                                          static_cast<CRichEditUI&>(c).SetMaxChar(attr::Int(v));
+                                          auto limit = attr::Int(v);
+                                          if (limit) static_cast<CRichEditUI&>(c).SetMaxChar(*limit);
+                                          return limit.has_value();
                                         }},
                                        {"rich", Ignored()},
                                        {"wantreturn", Ignored()},

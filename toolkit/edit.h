@@ -14,7 +14,6 @@ class CEditUI : public CLabelUI {
   // The text is wiped, not merely freed: it may be a password.
   ~CEditUI() override;
   std::u16string_view GetClass() const override { return u"Edit"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   // Text set by code is cut to the maximum length too (never mid surrogate pair).
@@ -101,7 +100,6 @@ class CEditUI : public CLabelUI {
 class CRichEditUI : public CEditUI {
  public:
   std::u16string_view GetClass() const override { return u"RichEdit"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
   // Rich-edit spelling of the maximum length.
   void SetLimitText(int max) { SetMaxChar(max); }

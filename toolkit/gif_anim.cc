@@ -23,11 +23,6 @@ CGifAnimUI::~CGifAnimUI() {
   if (manager_) manager_->KillTimers(this);
 }
 
-void* CGifAnimUI::GetInterface(std::u16string_view name) {
-  if (name == u"GifAnim") return this;
-  return CControlUI::GetInterface(name);
-}
-
 const PropertyTable& CGifAnimUI::Properties() const {
   static const PropertyTable table(&CControlUI::ControlProperties(),
                                    {

@@ -10,7 +10,6 @@ class CGifAnimUI : public CControlUI {
  public:
   ~CGifAnimUI() override;
   std::u16string_view GetClass() const override { return u"GifAnim"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   void SetAutoPlay(bool on);

@@ -19,22 +19,26 @@ ImageDescription ParseImageDescription(std::string_view text) {
     if (name == "file" || name == "res") {
       desc.file = value;
     } else if (name == "source") {
-      desc.source = attr::Rect(value);
-      desc.hasSource = true;
+      if (auto rc = attr::Rect(value)) {
+        desc.source = *rc;
+        desc.hasSource = true;
+      }
     } else if (name == "corner") {
-      desc.corner = attr::Rect(value);
+      desc.corner = attr::Rect(value).value_or(desc.corner);
     } else if (name == "dest") {
-      desc.dest = attr::Rect(value);
-      desc.hasDest = true;
+      if (auto rc = attr::Rect(value)) {
+        desc.dest = *rc;
+        desc.hasDest = true;
+      }
     } else if (name == "fade") {
-      int fade = attr::Int(value);
+      int fade = attr::Int(value).value_or(desc.fade);
       desc.fade = fade < 0 ? 0 : (fade > 255 ? 255 : fade);
     } else if (name == "hole") {
-      desc.hole = attr::Bool(value);
+      desc.hole = attr::Bool(value).value_or(desc.hole);
     } else if (name == "xtiled") {
-      desc.xtiled = attr::Bool(value);
+      desc.xtiled = attr::Bool(value).value_or(desc.xtiled);
     } else if (name == "ytiled") {
-      desc.ytiled = attr::Bool(value);
+      desc.ytiled = attr::Bool(value).value_or(desc.ytiled);
     }
   }
   return desc;

@@ -5,11 +5,6 @@
 
 namespace ui {
 
-void* CLabelUI::GetInterface(std::u16string_view name) {
-  if (name == u"Label") return this;
-  return CControlUI::GetInterface(name);
-}
-
 const PropertyTable& CLabelUI::Properties() const { return LabelProperties(); }
 
 const PropertyTable& CLabelUI::LabelProperties() {
@@ -114,11 +109,6 @@ void CLabelUI::PaintText(PaintContext& ctx) {
 CTextUI::CTextUI() {
   multiLine_ = true;
   valign_ = TextVAlign::kTop;
-}
-
-void* CTextUI::GetInterface(std::u16string_view name) {
-  if (name == u"Text") return this;
-  return CLabelUI::GetInterface(name);
 }
 
 void CTextUI::SetText(const CDuiString& text) {

@@ -11,7 +11,6 @@ namespace ui {
 class CLabelUI : public CControlUI {
  public:
   std::u16string_view GetClass() const override { return u"Label"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
   static const PropertyTable& LabelProperties();
 
@@ -55,7 +54,6 @@ class CTextUI : public CLabelUI {
  public:
   CTextUI();
   std::u16string_view GetClass() const override { return u"Text"; }
-  void* GetInterface(std::u16string_view name) override;
 
   void SetText(const CDuiString& text) override;
   // Target of link `index` ({a URL}...{/a}), or null.

@@ -9,25 +9,23 @@ namespace ui {
 
 // ---- ListContainerElement ----
 
-void* CListContainerElementUI::GetInterface(std::u16string_view name) {
-  if (name == u"ListContainerElement" || name == u"ListItem") return this;
-  return CHorizontalLayoutUI::GetInterface(name);
-}
-
 const PropertyTable& CListContainerElementUI::Properties() const {
   static const PropertyTable table(&CContainerUI::Properties(),
                                    {
                                        {"selected",
                                         [](CControlUI& c, std::string_view v) {
-                                          static_cast<CListContainerElementUI&>(c).selected_ =
-                                              attr::Bool(v);
+                                          auto selected = attr::Bool(v);
+                                          if (selected)
+                                            static_cast<CListContainerElementUI&>(c).selected_ =
+                                                *selected;
+                                          return selected.has_value();
                                         }},
                                    });
   return table;
 }
 
 CListUI* CListContainerElementUI::GetOwner() const {
-  return parent_ ? static_cast<CListUI*>(parent_->GetInterface(u"List")) : nullptr;
+  return ControlCast<CListUI>(parent_);
 }
 
 int CListContainerElementUI::GetIndex() const {
@@ -98,11 +96,6 @@ void CListContainerElementUI::PaintBkColor(PaintContext& ctx) {
 
 // ---- List ----
 
-void* CListUI::GetInterface(std::u16string_view name) {
-  if (name == u"List") return this;
-  return CVerticalLayoutUI::GetInterface(name);
-}
-
 const PropertyTable& CListUI::Properties() const {
   using C = CListUI;
   static const PropertyTable table(
@@ -127,17 +120,14 @@ const PropertyTable& CListUI::Properties() const {
 bool CListUI::SelectItem(int index, bool takeFocus) {
   if (index >= GetCount()) return false;
   if (index == current_) return true;
-  if (auto* old = static_cast<CListContainerElementUI*>(
-          current_ >= 0 && GetItemAt(current_)
-              ? GetItemAt(current_)->GetInterface(u"ListContainerElement")
-              : nullptr)) {
+  if (auto* old = ControlCast<CListContainerElementUI>(current_ >= 0 ? GetItemAt(current_)
+                                                                   : nullptr)) {
     old->selected_ = false;
     old->Invalidate();
   }
   current_ = index < 0 ? -1 : index;
   if (current_ >= 0) {
-    auto* row = static_cast<CListContainerElementUI*>(
-        GetItemAt(current_)->GetInterface(u"ListContainerElement"));
+    auto* row = ControlCast<CListContainerElementUI>(GetItemAt(current_));
     if (row) {
       row->selected_ = true;
       if (takeFocus) row->SetFocus();

@@ -11,7 +11,6 @@ class CListUI;
 class CListContainerElementUI : public CHorizontalLayoutUI {
  public:
   std::u16string_view GetClass() const override { return u"ListContainerElement"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   CListUI* GetOwner() const;
@@ -37,7 +36,6 @@ class CListContainerElementUI : public CHorizontalLayoutUI {
 class CListUI : public CVerticalLayoutUI {
  public:
   std::u16string_view GetClass() const override { return u"List"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   // The selected row's index, or -1.

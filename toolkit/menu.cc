@@ -26,7 +26,7 @@ CMenuWnd* MenuOf(CControlUI* control) {
 template <class F>
 void ForEachElement(CControlUI* control, F&& f) {
   if (!control) return;
-  if (auto* e = static_cast<CMenuElementUI*>(control->GetInterface(u"MenuElement"))) f(e);
+  if (auto* e = ControlCast<CMenuElementUI>(control)) f(e);
   for (int i = 0; i < control->GetChildCount(); ++i) ForEachElement(control->GetChildAt(i), f);
 }
 
@@ -34,18 +34,17 @@ void ForEachElement(CControlUI* control, F&& f) {
 
 // ---- MenuElement ----
 
-void* CMenuElementUI::GetInterface(std::u16string_view name) {
-  if (name == u"MenuElement") return this;
-  return CListContainerElementUI::GetInterface(name);
-}
-
 const PropertyTable& CMenuElementUI::Properties() const {
   using C = CMenuElementUI;
   static const PropertyTable table(
       &CListContainerElementUI::Properties(),
       {
           {"checked",
-           [](CControlUI& c, std::string_view v) { static_cast<C&>(c).checked_ = attr::Bool(v); }},
+           [](CControlUI& c, std::string_view v) {
+             auto checked = attr::Bool(v);
+             if (checked) static_cast<C&>(c).checked_ = *checked;
+             return checked.has_value();
+           }},
           {"checkimage",
            [](CControlUI& c, std::string_view v) {
              static_cast<C&>(c).SetCheckImage(CDuiString(std::string(v)));
@@ -106,11 +105,6 @@ void CMenuElementUI::DoPaint(PaintContext& ctx) {
   }
 }
 
-void* CMenuUI::GetInterface(std::u16string_view name) {
-  if (name == u"Menu") return this;
-  return CListUI::GetInterface(name);
-}
-
 // ---- MenuWnd ----
 
 CMenuWnd::~CMenuWnd() { t_openMenus.erase(this); }
@@ -152,7 +146,7 @@ bool CMenuWnd::IsOpen(const CMenuWnd* menu) { return t_openMenus.count(menu) != 
 
 CMenuUI* CMenuWnd::GetMenuUI() const {
   CControlUI* root = m_pm.GetRoot();
-  return root ? static_cast<CMenuUI*>(root->GetInterface(u"Menu")) : nullptr;
+  return ControlCast<CMenuUI>(root);
 }
 
 CControlUI* CMenuWnd::CreateControl(const CDuiString& /*className*/) { return nullptr; }
@@ -173,7 +167,7 @@ void CMenuWnd::InitWindow() {
   if ((size.cx <= 0 || size.cy <= 0) && root) {
     int height = 0;
     int width = root->GetFixedWidth() > 0 ? root->GetFixedWidth() : 180;
-    auto* list = static_cast<CContainerUI*>(root->GetInterface(u"Container"));
+    auto* list = ControlCast<CContainerUI>(root);
     if (list) {
       RECT inset = list->GetInset();
       height = inset.top + inset.bottom;

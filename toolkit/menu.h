@@ -35,7 +35,6 @@ using MenuCheckInfo = std::map<std::u16string, bool>;
 class CMenuElementUI : public CListContainerElementUI {
  public:
   std::u16string_view GetClass() const override { return u"MenuElement"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   // Also records the state in the menu's check map.
@@ -76,7 +75,6 @@ class CMenuElementUI : public CListContainerElementUI {
 class CMenuUI : public CListUI {
  public:
   std::u16string_view GetClass() const override { return u"Menu"; }
-  void* GetInterface(std::u16string_view name) override;
 };
 
 class CMenuWnd : public WindowImplBase {

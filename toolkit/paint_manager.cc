@@ -8,6 +8,7 @@
 #include "platform/message_loop.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/containers.h"
+#include "toolkit/controls.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/resources.h"
 #include "toolkit/skin_archive.h"
@@ -28,9 +29,8 @@ bool IsInSubtree(const CControlUI* control, const CControlUI* root) {
 
 // Controls that act on a click; the caption does not drag the window through them.
 bool TakesClicks(CControlUI* control) {
-  for (const char16_t* kind : {u"Button", u"Edit", u"ListContainerElement", u"Slider"})
-    if (control->GetInterface(kind)) return true;
-  return false;
+  return ControlCast<CButtonUI>(control) || ControlCast<CEditUI>(control) ||
+         ControlCast<CListContainerElementUI>(control) || ControlCast<CSliderUI>(control);
 }
 
 }  // namespace

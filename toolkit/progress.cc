@@ -8,11 +8,6 @@
 
 namespace ui {
 
-void* CProgressUI::GetInterface(std::u16string_view name) {
-  if (name == u"Progress") return this;
-  return CLabelUI::GetInterface(name);
-}
-
 const PropertyTable& CProgressUI::Properties() const {
   using C = CProgressUI;
   static const PropertyTable table(
@@ -103,11 +98,6 @@ std::u16string CProgressUI::DisplayText() const {
 }
 
 // ---- Slider ----
-
-void* CSliderUI::GetInterface(std::u16string_view name) {
-  if (name == u"Slider") return this;
-  return CProgressUI::GetInterface(name);
-}
 
 const PropertyTable& CSliderUI::Properties() const {
   using C = CSliderUI;

@@ -9,7 +9,6 @@ namespace ui {
 class CProgressUI : public CLabelUI {
  public:
   std::u16string_view GetClass() const override { return u"Progress"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   int GetMinValue() const { return min_; }
@@ -44,7 +43,6 @@ class CProgressUI : public CLabelUI {
 class CSliderUI : public CProgressUI {
  public:
   std::u16string_view GetClass() const override { return u"Slider"; }
-  void* GetInterface(std::u16string_view name) override;
   const PropertyTable& Properties() const override;
 
   void SetThumbImage(const CDuiString& image);

@@ -1,6 +1,7 @@
 #include "toolkit/property_table.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -26,67 +27,77 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::vector<int> Ints(std::string_view text) {
-  std::vector<int> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) comma = text.size();
-    out.push_back(attr::Int(text.substr(start, comma - start)));
-    start = comma + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 namespace attr {
 
-int Int(std::string_view text) {
+std::optional<int> Int(std::string_view text) {
   text = Trim(text);
-  int value = 0;
+  const char* end = text.data() + text.size();
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    unsigned v = 0;
-    std::from_chars(text.data() + 2, text.data() + text.size(), v, 16);
+    std::uint32_t v = 0;
+    auto [stop, ec] = std::from_chars(text.data() + 2, end, v, 16);
+    if (ec != std::errc() || stop != end) return std::nullopt;
     return static_cast<int>(v);
   }
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  std::from_chars(text.data(), text.data() + text.size(), value);
+  // from_chars takes a minus but no plus.
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  int value = 0;
+  auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
   return value;
 }
 
-bool Bool(std::string_view text) {
+std::optional<bool> Bool(std::string_view text) {
   text = Trim(text);
-  return text == "true" || text == "1" || text == "True" || text == "TRUE";
+  if (text == "true" || text == "1" || text == "True" || text == "TRUE") return true;
+  if (text == "false" || text == "0" || text == "False" || text == "FALSE") return false;
+  return std::nullopt;
 }
 
-DWORD Color(std::string_view text) {
+std::optional<DWORD> Color(std::string_view text) {
   text = Trim(text);
   if (!text.empty() && text[0] == '#') {
     text.remove_prefix(1);
   } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
+  } else {
+    return std::nullopt;
   }
+  if (text.size() != 6 && text.size() != 8) return std::nullopt;
   std::uint32_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (ec != std::errc() || end != text.data() + text.size()) return 0;
-  if (text.size() <= 6) value |= 0xFF000000u;
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (text.size() == 6) value |= 0xFF000000u;
   return value;
 }
 
-RECT Rect(std::string_view text) {
-  auto v = Ints(text);
-  v.resize(4, 0);
-  return {v[0], v[1], v[2], v[3]};
+std::optional<std::vector<int>> IntList(std::string_view text, std::size_t max) {
+  std::vector<int> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = text.find(',', start);
+    std::optional<int> v = Int(text.substr(start, comma == std::string_view::npos
+                                                      ? std::string_view::npos
+                                                      : comma - start));
+    if (!v || out.size() == max) return std::nullopt;
+    out.push_back(*v);
+    if (comma == std::string_view::npos) return out;
+    start = comma + 1;
+  }
 }
 
-SIZE Size(std::string_view text) {
-  auto v = Ints(text);
-  v.resize(2, 0);
-  return {v[0], v[1]};
+std::optional<RECT> Rect(std::string_view text) {
+  auto v = IntList(text, 4);
+  if (!v || v->size() != 4) return std::nullopt;
+  return RECT{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
 
-std::string String(std::string_view text) { return std::string(text); }
+std::optional<SIZE> Size(std::string_view text) {
+  auto v = IntList(text, 2);
+  if (!v || v->size() != 2) return std::nullopt;
+  return SIZE{(*v)[0], (*v)[1]};
+}
 
 }  // namespace attr
 

@@ -33,8 +33,9 @@ class SdlBackend;
 // shadow's margin is outside them and never reaches hit testing or images.
 class SdlWindow final : public NativeWindow {
  public:
-  // `argbVisual`: the X visual with alpha to create the window with, or 0.
-  SdlWindow(SdlBackend& backend, WindowHost& host, bool popup, unsigned long argbVisual);
+  // Takes `window`, made with `argbVisual` (the X visual with alpha) or with
+  // the default visual (0).
+  SdlWindow(SdlBackend& backend, WindowHost& host, SDL_Window* window, unsigned long argbVisual);
   ~SdlWindow() override;
 
   void SetBounds(const ui::RECT& screen) override;
@@ -84,33 +85,56 @@ class SdlWindow final : public NativeWindow {
 // Pumps SDL events while a message loop has nothing else to do.
 class SdlEventSource final : public platform::EventSource {
  public:
-  explicit SdlEventSource(SdlBackend& backend) : backend_(backend) {}
+  // `wakeEvent`: the event type registered for Wake.
+  SdlEventSource(SdlBackend& backend, Uint32 wakeEvent)
+      : backend_(backend), wakeEvent_(wakeEvent) {}
   void WaitForWork(std::optional<std::chrono::milliseconds> timeout) override;
   void Wake() override {
     SDL_Event e{};
     e.type = wakeEvent_;
     Sdl().PushEvent(&e);
   }
-  Uint32 wakeEvent_ = Sdl().RegisterEvents(1);
 
  private:
   SdlBackend& backend_;
+  const Uint32 wakeEvent_;
 };
 
+// Made once SDL's video subsystem runs; shuts SDL down when it goes.
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() : x11_(x11::Connection::Open()) {
-    if (x11_) x11::SurviveWakeupsOfClosedWindows();
+  explicit SdlBackend(Uint32 wakeEvent) : wakeEvent_(wakeEvent), x11_(x11::Connection::Open()) {
     Sdl().StartTextInput();
   }
-  ~SdlBackend() override = default;
+  ~SdlBackend() override {
+    // Every window is gone by now: each one is owned by a toolkit window,
+    // and the backend goes last, when the process exits.
+    Sdl().StopTextInput();
+    source_.reset();
+    x11_.reset();
+    Sdl().Quit();
+  }
 
   std::string Name() const override { return "sdl"; }
-  std::unique_ptr<NativeWindow> CreateWindow(WindowHost& host, bool popup) override {
+  std::unique_ptr<NativeWindow> CreateWindow(WindowHost& host, WindowKind kind) override {
     // Asked for each window: a compositing manager may have started or ended meanwhile.
     unsigned long argbVisual = 0;
     if (x11_ && x11_->CompositorRunning()) argbVisual = x11_->ArgbVisual();
-    auto window = std::make_unique<SdlWindow>(backend(), host, popup, argbVisual);
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (kind == WindowKind::kPopup) flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (argbVisual) {
+      Sdl().SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argbVisual).c_str());
+    }
+    SDL_Window* sdl =
+        Sdl().CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
+    if (argbVisual) Sdl().SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+    if (!sdl) {
+      const char* why = Sdl().GetError();
+      std::fprintf(stderr, "toolkit: SDL: cannot create a window: %s\n",
+                   *why ? why : "no reason given");
+      return nullptr;
+    }
+    auto window = std::make_unique<SdlWindow>(backend(), host, sdl, argbVisual);
     windows_[window->id()] = window.get();
     return window;
   }
@@ -121,7 +145,7 @@ class SdlBackend final : public Backend {
   }
   void AttachLoop(platform::MessageLoop& loop) override {
     // Every window creation re-attaches: a loop may be new at an old address.
-    if (!source_) source_ = std::make_unique<SdlEventSource>(*this);
+    if (!source_) source_ = std::make_unique<SdlEventSource>(*this, wakeEvent_);
     loop.SetEventSource(source_.get());
   }
   std::string GetClipboardText() override {
@@ -178,6 +202,7 @@ class SdlBackend final : public Backend {
   std::optional<ui::RECT> textInputRect_;
 
   SdlBackend& backend() { return *this; }
+  const Uint32 wakeEvent_;
   std::unique_ptr<x11::Connection> x11_;
   std::map<Uint32, SdlWindow*> windows_;
   std::vector<Uint32> front_;  // shown windows, the front one last
@@ -192,15 +217,9 @@ class SdlBackend final : public Backend {
   }
 };
 
-SdlWindow::SdlWindow(SdlBackend& backend, WindowHost& host, bool popup, unsigned long argbVisual)
-    : backend_(backend), host_(host) {
-  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-  if (popup) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  if (argbVisual) {
-    Sdl().SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argbVisual).c_str());
-  }
-  window_ = Sdl().CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
-  if (argbVisual) Sdl().SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+SdlWindow::SdlWindow(SdlBackend& backend, WindowHost& host, SDL_Window* window,
+                     unsigned long argbVisual)
+    : backend_(backend), host_(host), window_(window) {
   x11_ = x11::WindowOf(window_);
   if (argbVisual && x11_) {
     // Drawn with Xlib: SDL's window surface would not keep the alpha channel.
@@ -648,11 +667,20 @@ std::unique_ptr<Backend> CreateSdlBackend() {
   // the input method shows its own candidate list.
   Sdl().SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   Sdl().SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  x11::SurviveWakeupsOfClosedWindows();
   if (Sdl().Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "toolkit: SDL: %s\n", Sdl().GetError());
+    Sdl().Quit();  // whatever part of it did start
     return nullptr;
   }
-  return std::make_unique<SdlBackend>();
+  // The event that wakes a waiting loop (a message posted from another thread).
+  const Uint32 wakeEvent = Sdl().RegisterEvents(1);
+  if (wakeEvent == static_cast<Uint32>(-1)) {
+    std::fprintf(stderr, "toolkit: SDL: no user event left to wake the loop with\n");
+    Sdl().Quit();
+    return nullptr;
+  }
+  return std::make_unique<SdlBackend>(wakeEvent);
 }
 
 }  // namespace toolkit

@@ -10,6 +10,7 @@ namespace toolkit {
 
 #define ORLU_SDL_ENTRIES(X)  \
   X(Init)                    \
+  X(Quit)                    \
   X(GetError)                \
   X(SetHint)                 \
   X(free)                    \
@@ -36,6 +37,7 @@ namespace toolkit {
   X(GetMouseState)           \
   X(GetGlobalMouseState)     \
   X(StartTextInput)          \
+  X(StopTextInput)           \
   X(SetTextInputRect)        \
   X(ClearComposition)        \
   X(GetClipboardText)        \

@@ -33,12 +33,12 @@ Json::Value DumpControl(ui::CControlUI* control, ui::POINT origin) {
   node["focused"] = control->IsFocused();
   if (control->IsPasswordText()) {
     // The length only, and without a copy of the text to wipe afterwards.
-    auto* edit = static_cast<ui::CEditUI*>(control->GetInterface(u"Edit"));
+    auto* edit = ui::ControlCast<ui::CEditUI>(control);
     node["textLength"] = edit ? edit->GetTextLength() : 0;
   } else {
     node["text"] = control->GetText().ToUtf8();
   }
-  if (auto* tab = static_cast<ui::CTabLayoutUI*>(control->GetInterface(u"TabLayout")))
+  if (auto* tab = ui::ControlCast<ui::CTabLayoutUI>(control))
     node["current"] = tab->GetCurSel();
   if (control->GetChildCount() > 0) {
     Json::Value children(Json::arrayValue);

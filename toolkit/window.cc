@@ -42,14 +42,21 @@ HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD /*style*/, DW
     std::fprintf(stderr, "toolkit: a window needs a message loop on its thread\n");
     return 0;
   }
+  toolkit::Backend& backend = toolkit::Backend::Current();
+  native_ = backend.CreateWindow(
+      *this, parent != 0 ? toolkit::WindowKind::kPopup : toolkit::WindowKind::kMain);
+  if (!native_) {
+    // Nothing was registered: the object stays an uncreated window.
+    std::fprintf(stderr, "toolkit: window '%s' could not be created\n", name.ToUtf8().c_str());
+    loop_ = nullptr;
+    return 0;
+  }
   owner_ = parent;
   title_ = name;
   hwnd_ = loop_->AddWindow(this);
-  toolkit::Backend& backend = toolkit::Backend::Current();
   backend.AttachLoop(*loop_);
   loop_->SetIdleHook(toolkit::FlushTreeDump);
   toolkit::accessibility::Start();
-  native_ = backend.CreateWindow(*this, parent != 0);
   native_->SetTitle(name.ToUtf8());
   if (x == CW_USEDEFAULT) x = 0;
   if (y == CW_USEDEFAULT) y = 0;

@@ -56,7 +56,9 @@ void SetShape(WindowRef window, ui::SIZE client, const std::vector<int>& insets,
 // ours to prevent: SDL wakes a waiting thread by sending an event to a window,
 // and that window may have closed on the UI thread meanwhile (BadWindow on
 // SendEvent). Every other error still goes to the handler in place before.
-// Called once SDL's video is up, on the UI thread.
+// Called once, before SDL's video starts: SDL passes errors on to the handler
+// it found and puts that one back when it quits, and closing its connections
+// then may still report such a wakeup.
 void SurviveWakeupsOfClosedWindows();
 
 // Gives the keyboard focus to the window if it is on the screen.

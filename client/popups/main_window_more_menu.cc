@@ -11,8 +11,7 @@ namespace {
 ui::CMenuElementUI* MenuEntry(ui::CMenuWnd* menu, const char16_t* name) {
   if (!menu || !ui::CMenuWnd::IsOpen(menu)) return nullptr;
   ui::CControlUI* control = menu->FindControl(name);
-  return control ? static_cast<ui::CMenuElementUI*>(control->GetInterface(u"MenuElement"))
-                 : nullptr;
+  return ui::ControlCast<ui::CMenuElementUI>(control);
 }
 
 // Sets an entry's check in the open menu and in the map the next menu

@@ -1,6 +1,10 @@
 // Layout files: parsing, the attribute tables, and where controls land.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "toolkit/image_description.h"
 #include "toolkit/testing/skin_fixture.h"
 #include "toolkit/ui.h"
@@ -203,7 +207,7 @@ TEST(AttributeParsingTest, ColoursAndLists) {
   EXPECT_EQ(ui::attr::Color("#FF002F2F"), 0xFF002F2Fu);
   EXPECT_EQ(ui::attr::Color("0x26FFFFFF"), 0x26FFFFFFu);
   EXPECT_EQ(ui::attr::Color("#123456"), 0xFF123456u);
-  EXPECT_EQ(ui::attr::Color("red"), 0u);
+  EXPECT_EQ(ui::attr::Color("red"), std::nullopt);
   auto list = ui::ParseAttributeList("a='1' b=\"two words\"  c = '3'");
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[1].second, "two words");
@@ -213,6 +217,97 @@ TEST(AttributeParsingTest, ColoursAndLists) {
 }  // namespace
 
 namespace {
+
+// What a control reads back for the attributes of the table below.
+std::string ReadBack(ui::CControlUI& c, std::string_view attribute) {
+  char buf[64];
+  if (attribute == "maxwidth") return std::to_string(c.GetMaxWidth());
+  if (attribute == "tag") return std::to_string(static_cast<long long>(c.GetTag()));
+  if (attribute == "bordersize") return std::to_string(c.GetBorderSize());
+  if (attribute == "visible") return c.IsVisible() ? "true" : "false";
+  if (attribute == "bkcolor") {
+    std::snprintf(buf, sizeof buf, "#%08X", c.GetBkColor());
+  } else if (attribute == "padding") {
+    const RECT r = c.GetPadding();
+    std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+  } else if (attribute == "borderround") {
+    std::snprintf(buf, sizeof buf, "%d,%d", c.GetBorderRound().cx, c.GetBorderRound().cy);
+  } else {
+    ADD_FAILURE() << "no reader for " << attribute;
+    return "";
+  }
+  return buf;
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// A value that does not parse leaves the control as it was (here: as the
+// file's <Default> set it) and warns once, though two controls carry it.
+TEST(AttributeParsingTest, BadValuesKeepThePreviousValueAndWarnOnce) {
+  const std::string defaults =
+      "maxwidth='500' tag='7' visible='false' bkcolor='#FF010203' padding='1,1,1,1' "
+      "borderround='3,3' bordersize='2'";
+  const struct {
+    const char* attribute;
+    const char* value;
+    const char* expected;
+    bool bad;
+  } cases[] = {
+      {"maxwidth", "120", "120", false},
+      {"maxwidth", " +120 ", "120", false},
+      {"maxwidth", "-4", "0", false},  // parsed; the setter floors it at 0
+      {"maxwidth", "0x10", "16", false},
+      {"maxwidth", "abc", "500", true},
+      {"maxwidth", "12px", "500", true},
+      {"maxwidth", "", "500", true},
+      {"maxwidth", "99999999999", "500", true},
+      {"maxwidth", "0x123456789", "500", true},
+      {"tag", "1.5", "7", true},
+      {"visible", "true", "true", false},
+      {"visible", "yes", "false", true},
+      {"bkcolor", "#102030", "#FF102030", false},
+      {"bkcolor", "0x80102030", "#80102030", false},
+      {"bkcolor", "#12345", "#FF010203", true},
+      {"bkcolor", "#1234567", "#FF010203", true},
+      {"bkcolor", "#GG0000", "#FF010203", true},
+      {"padding", "1, 2, 3, 4", "1,2,3,4", false},
+      {"padding", "1,2,3", "1,1,1,1", true},
+      {"padding", "1,2,3,4,5", "1,1,1,1", true},
+      {"padding", "1,,3,4", "1,1,1,1", true},
+      {"borderround", "4", "3,3", true},
+      {"bordersize", "5", "5", false},
+      {"bordersize", "6,0,0,0", "6", false},
+      {"bordersize", "6,0", "2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.attribute) + "='" + c.value + "'");
+    const std::string control = std::string(c.attribute) + "=\"" + c.value + "\"/>";
+    InstallSkin({{"w.xml", ToBytes("<Window><Default name=\"Control\" value=\"" + defaults +
+                                   "\"/><VerticalLayout><Control name=\"a\" " + control +
+                                   "<Control name=\"b\" " + control +
+                                   "</VerticalLayout></Window>")}});
+    ui::CPaintManagerUI pm;
+    ui::CDialogBuilder builder;
+    ::testing::internal::CaptureStderr();
+    ui::CControlUI* root = builder.Create(u"w.xml", &pm);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(root, nullptr);
+    pm.AttachDialog(root);
+    EXPECT_EQ(ReadBack(*pm.FindControl(u"a"), c.attribute), c.expected);
+    EXPECT_EQ(ReadBack(*pm.FindControl(u"b"), c.attribute), c.expected);
+    EXPECT_EQ(Count(warnings, "bad value"), c.bad ? 1u : 0u) << warnings;
+    if (c.bad) {
+      EXPECT_NE(warnings.find(std::string("'") + c.attribute + "' on Control"),
+                std::string::npos)
+          << warnings;
+    }
+  }
+}
 
 TEST(DuiStringTest, FormatsLikePrintfWithCheckedArguments) {
   struct Case {

@@ -525,6 +525,26 @@ TEST_F(SdlBackendTest, AnEventSentToAClosedWindowDoesNotEndTheProgram) {
   EXPECT_NE(ShowOnServer(window), 0u);
 }
 
+// A window the display refuses is reported as not created, and leaves nothing
+// behind: no handle, no layout, no modal run to wait for.
+TEST_F(SdlBackendTest, AWindowTheDisplayRefusesIsNotCreated) {
+  ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
+  // SDL makes its windows with the X visual this names, and the server has no
+  // visual of that id (the variable outranks the backend's own use of it).
+  setenv(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "0x7ffffff0", 1);
+  TestWindow refused(u"display.xml");
+  const ui::HWND hwnd = refused.Create(0, u"refused", 0, 0, 0, 0, 200, 100);
+  unsetenv(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  EXPECT_EQ(hwnd, 0u);
+  EXPECT_EQ(refused.GetHWND(), 0u);
+  EXPECT_EQ(refused.inits, 0);
+  EXPECT_EQ(refused.GetPaintManager()->GetRoot(), nullptr);
+  EXPECT_EQ(refused.ShowModal(), 0u);
+  // The backend goes on making windows.
+  TestWindow window(u"display.xml");
+  EXPECT_NE(ShowOnServer(window), 0u);
+}
+
 TEST_F(SdlBackendTest, CompositionShowsInTheEditAndEscapeOnlyCancelsIt) {
   ASSERT_EQ(toolkit::Backend::Current().Name(), "sdl");
   TestWindow owner(u"display.xml");

@@ -59,8 +59,7 @@ class MoreMenuTest : public shell::testing::MainWindowTest {
   }
   ui::CMenuElementUI* Entry(const char16_t* name) {
     ui::CControlUI* control = window().menuWnd->FindControl(name);
-    return control ? static_cast<ui::CMenuElementUI*>(control->GetInterface(u"MenuElement"))
-                   : nullptr;
+    return ui::ControlCast<ui::CMenuElementUI>(control);
   }
   void Choose(const char16_t* name) {
     window().menuWnd->Choose(Entry(name));
