@@ -10,9 +10,6 @@
 // build names (ORLU_INSTALL_ROOT), and only while that installation is root's
 // alone. Only a foreground run takes the client from $ORLUSSD_INSTALL_ROOT,
 // or else from beside itself as in a build tree.
-#include <pthread.h>
-#include <signal.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,10 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "common/install/install_layout.h"
 #include "platform/process.h"
+#include "platform/service_signals.h"
 #include "platform/systemd_service_manager.h"
 #include "platform/trusted_files.h"
 #include "service/controller.h"
@@ -32,18 +29,14 @@
 
 namespace {
 
-// Stop and shutdown arrive as SIGTERM (SIGINT in a terminal); SIGHUP asks for
-// the state again. They are taken by a thread of their own, which plays the
-// part of the service's control handler.
-void StartControlThread(svc::ServiceInstance& instance, sigset_t signals) {
-  std::thread([&instance, signals] {
-    for (;;) {
-      int signal = 0;
-      if (::sigwait(&signals, &signal) != 0) continue;
-      svc::ServiceCtrlHandler(instance,
-                              signal == SIGHUP ? svc::kControlInterrogate : svc::kControlStop);
-    }
-  }).detach();
+// Stop and shutdown, and the question for the state, come to the service's
+// control handler from a thread of their own.
+void StartControlThread(svc::ServiceInstance& instance) {
+  platform::ListenForServiceControl([&instance](platform::ServiceControl control) {
+    svc::ServiceCtrlHandler(instance, control == platform::ServiceControl::kInterrogate
+                                          ? svc::kControlInterrogate
+                                          : svc::kControlStop);
+  });
 }
 
 // Where a run finds the client and the bridge library.
@@ -66,13 +59,8 @@ RunPaths InstalledPaths() {
 int RunService(bool foreground, const RunPaths& paths) {
   // Never destroyed: the control thread may still hold it at exit.
   auto& instance = *new svc::ServiceInstance();
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
   // Blocked before any thread starts, so that every thread inherits the mask.
-  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  platform::BlockServiceControlSignals();
 
   std::atomic<int> reportError{0};
   if (foreground) {
@@ -114,7 +102,7 @@ int RunService(bool foreground, const RunPaths& paths) {
     };
   }
 
-  StartControlThread(instance, signals);
+  StartControlThread(instance);
   svc::ServiceMainProc(instance);
   if (instance.currentState.load() != svc::kStateRunning &&
       instance.currentState.load() != svc::kStateStopPending) {

@@ -1,24 +1,14 @@
 #include "service/session_launcher.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "platform/process.h"
 #include "platform/systemd_service_manager.h"
-
-extern char** environ;
+#include "platform/user_session.h"
 
 namespace svc {
 namespace {
@@ -54,47 +44,13 @@ bool ParseUid(const std::string& text, uid_t& uid) {
   return true;
 }
 
-std::map<std::string, std::string> EnvironmentOf(const std::string& environText) {
-  std::map<std::string, std::string> values;
-  std::size_t pos = 0;
-  while (pos < environText.size()) {
-    std::size_t end = environText.find('\0', pos);
-    if (end == std::string::npos) end = environText.size();
-    const std::string entry = environText.substr(pos, end - pos);
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos && eq > 0) values[entry.substr(0, eq)] = entry.substr(eq + 1);
-    pos = end + 1;
-  }
-  return values;
-}
-
-// The environments of the processes of `uid`, in the order of /proc.
+// The environments of the processes of `uid` that have a display, in the
+// order of /proc.
 std::vector<std::map<std::string, std::string>> EnvironmentsOfUser(uid_t uid) {
   std::vector<std::map<std::string, std::string>> found;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = ::readdir(proc)) {
-    const char* name = entry->d_name;
-    if (*name < '1' || *name > '9') continue;
-    struct stat info {};
-    const std::string dir = std::string("/proc/") + name;
-    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != uid) continue;
-    std::ifstream in(dir + "/environ", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto env = EnvironmentOf(text);
+  for (auto& env : platform::ProcessEnvironmentsOf(uid))
     if (env.contains("DISPLAY") || env.contains("WAYLAND_DISPLAY")) found.push_back(std::move(env));
-  }
-  ::closedir(proc);
   return found;
-}
-
-std::map<std::string, std::string> OwnEnvironment() {
-  std::map<std::string, std::string> values;
-  for (char** e = environ; e && *e; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq && eq != *e) values[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
-  }
-  return values;
 }
 
 }  // namespace
@@ -195,30 +151,17 @@ std::vector<std::string> ClientEnvironment(
 bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run) {
   const auto session = FindActiveSeatSession(run);
   if (!session) return false;
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(session->uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
-    return false;
-  const std::string home = pw.pw_dir ? pw.pw_dir : "/";
-  const std::string shell = pw.pw_shell ? pw.pw_shell : "";
-  const gid_t gid = pw.pw_gid;
-  int groupCount = 64;
-  std::vector<gid_t> groups(static_cast<std::size_t>(groupCount));
-  if (::getgrouplist(pw.pw_name, gid, groups.data(), &groupCount) < 0) {
-    groups.resize(static_cast<std::size_t>(groupCount));
-    if (::getgrouplist(pw.pw_name, gid, groups.data(), &groupCount) < 0) return false;
-  }
-  groups.resize(static_cast<std::size_t>(groupCount));
+  auto account = platform::FindUser(session->uid);
+  if (!account) return false;
   const auto env =
-      ClientEnvironment(*session, home, shell,
+      ClientEnvironment(*session, account->home, account->shell,
                         SessionEnvironmentAmong(*session, EnvironmentsOfUser(session->uid)),
-                        OwnEnvironment());
+                        platform::OwnEnvironment());
   if (env.empty()) return false;
   return platform::StartProcessAs(path, {.uid = session->uid,
-                                         .gid = gid,
-                                         .groups = std::move(groups),
-                                         .workDir = home,
+                                         .gid = account->gid,
+                                         .groups = std::move(account->groups),
+                                         .workDir = account->home,
                                          .environment = env});
 }
 

@@ -7,13 +7,13 @@
 // with the service's rights.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/user_session.h"
 
 namespace svc {
 

@@ -1,7 +1,5 @@
 #include "client/shell/service_supervision.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/spawn.h"
 #include "platform/trusted_files.h"
+#include "platform/user_session.h"
 
 namespace shell {
 namespace {
@@ -133,7 +132,7 @@ int LaunchWithOwnToken(const std::string& program) {
     TraceLine("service program refused");
     return 0;
   }
-  if (::geteuid() == 0) return platform::StartProcess(program) ? 1 : 0;
+  if (platform::RunsAsAdministrator()) return platform::StartProcess(program) ? 1 : 0;
   return SpawnAndReap({"pkexec", program}) ? 1 : 0;
 }
 

@@ -1,23 +1,12 @@
 #include "client/update/https_client.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +15,9 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_io.h"
+#include "platform/tcp_connection.h"
 
 namespace update {
 namespace {
@@ -43,18 +35,10 @@ void InitTls() {
   static std::once_flag once;
   std::call_once(once, [] {
     OPENSSL_init_ssl(0, nullptr);
-    // A server that closes early must not end the client through SIGPIPE on
-    // the next TLS write; the write fails with EPIPE instead.
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-      std::signal(SIGPIPE, SIG_IGN);
-    }
+    // A server that closes early must not end the client on the next TLS
+    // write; the write fails instead.
+    platform::IgnoreBrokenPipe();
   });
-}
-
-bool IsIpLiteral(const std::string& host) {
-  in_addr v4{};
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1;
 }
 
 std::int64_t WholeSeconds(platform::Clock& clock) {
@@ -95,25 +79,15 @@ std::int64_t ContentLengthOf(const char* block) {
 
 class FileWriter {
  public:
-  explicit FileWriter(const char* path)
-      : fd_(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), owned_(true) {}
+  explicit FileWriter(const char* path) : fd_(platform::CreateFileForWriting(path)), owned_(true) {}
   // Writes through a descriptor the caller keeps open.
   explicit FileWriter(int fd) : fd_(fd), owned_(false) {}
   ~FileWriter() { Close(); }
   bool ok() const { return fd_ >= 0; }
-  bool Write(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t n = write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool Write(const char* data, std::size_t size) { return platform::WriteAll(fd_, data, size); }
   bool Close() {
     if (fd_ < 0) return true;
-    const bool closed = !owned_ || close(fd_) == 0;
+    const bool closed = !owned_ || platform::CloseFile(fd_);
     fd_ = -1;
     return closed;
   }
@@ -192,50 +166,22 @@ int create_request_socket(const char* host, int port, int timeoutSeconds) {
     Diag("[http_demo] create_request_socket gethostbyname fail.\n");
     return -1;
   }
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    Diag("[http_demo] create_request_socket create socket fail.\n");
-    return -1;
+  platform::TcpConnectError error = platform::TcpConnectError::kNone;
+  const int fd =
+      platform::ConnectTcp(host, port, std::chrono::seconds(std::max(1, timeoutSeconds)), &error);
+  switch (error) {
+    case platform::TcpConnectError::kNone:
+      break;
+    case platform::TcpConnectError::kNoSocket:
+      Diag("[http_demo] create_request_socket create socket fail.\n");
+      break;
+    case platform::TcpConnectError::kLookup:
+      Diag("[http_demo] create_request_socket gethostbyname fail.\n");
+      break;
+    case platform::TcpConnectError::kConnect:
+      Diag("[http_demo] create_request_socket connect fail.\n");
+      break;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
-    Diag("[http_demo] create_request_socket gethostbyname fail.\n");
-    close(fd);
-    return -1;
-  }
-  sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-
-  // Connect without blocking, so that the wait is ours to bound.
-  const int timeoutMs = std::max(1, timeoutSeconds) * 1000;
-  const int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int rc = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  if (rc != 0 && errno == EINPROGRESS) {
-    pollfd pending{fd, POLLOUT, 0};
-    int error = ETIMEDOUT;
-    if (poll(&pending, 1, timeoutMs) == 1) {
-      socklen_t size = sizeof error;
-      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-    }
-    rc = error == 0 ? 0 : -1;
-  }
-  if (rc != 0) {
-    Diag("[http_demo] create_request_socket connect fail.\n");
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, flags);
-  timeval limit{};
-  limit.tv_sec = std::max(1, timeoutSeconds);
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
 }
 
@@ -282,7 +228,7 @@ int https_init(https_context_t* ctx, const char* url) {
   }
   if (SSL_set_fd(ctx->ssl, ctx->socket) != 1) Diag("[https_demo] SSL_set_fd fail \n");
   bool named = false;
-  if (IsIpLiteral(ctx->host)) {
+  if (platform::IsIpv4Address(ctx->host)) {
     named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ctx->ssl), ctx->host.c_str()) == 1;
   } else {
     SSL_set_tlsext_host_name(ctx->ssl, ctx->host.c_str());
@@ -315,7 +261,7 @@ int https_uninit(https_context_t* ctx) {
   ctx->ssl = nullptr;
   if (ctx->ssl_ctx) SSL_CTX_free(ctx->ssl_ctx);
   ctx->ssl_ctx = nullptr;
-  if (ctx->socket >= 0) close(ctx->socket);
+  platform::CloseSocket(ctx->socket);
   ctx->socket = -1;
   ERR_clear_error();
   return 0;

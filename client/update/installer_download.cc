@@ -1,19 +1,18 @@
 #include "client/update/installer_download.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/text.h"
 
 namespace update {
@@ -49,7 +48,7 @@ class PartialFiles {
  private:
   void RemoveAll() {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& path : paths_) unlink(path.c_str());
+    for (const std::string& path : paths_) platform::RemoveFile(path);
     paths_.clear();
   }
   std::mutex mutex_;
@@ -66,50 +65,35 @@ struct PartialFile {
 };
 
 PartialFile MakePartialFile(const std::string& folder, const std::string& name) {
-  std::string pattern = folder + "/." + name + ".XXXXXX.part";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkostemps(buffer.data(), 5, O_CLOEXEC);
-  if (fd < 0) return {};
-  return {buffer.data(), fd};
-}
-
-// Whether `path` still names the file open on `fd`.
-bool StillNames(const std::string& path, int fd) {
-  struct stat byName {};
-  struct stat byFd {};
-  return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
-         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+  PartialFile made;
+  made.fd = platform::CreateUniqueFile(folder + "/." + name + ".", ".part", &made.path);
+  if (made.fd < 0) return {};
+  return made;
 }
 
 // The checksum of what was written through `fd`, read back through it.
 int DescriptorMd5Hex(int fd, char out[64]) {
-  const int copy = ::dup(fd);
-  if (copy < 0) return -1;
-  if (::lseek(copy, 0, SEEK_SET) != 0) {
-    ::close(copy);
-    return -1;
-  }
-  std::FILE* file = ::fdopen(copy, "rb");
-  if (!file) {
-    ::close(copy);
-    return -1;
-  }
+  std::FILE* file = platform::ReadFromStart(fd);
+  if (!file) return -1;
   return FileMd5Hex(file, out);
 }
 
 bool SameChecksum(const char* computed, const std::string& expected) {
   if (expected.size() != 32 || std::strlen(computed) != 32) return false;
-  return strncasecmp(computed, expected.c_str(), 32) == 0;
+  for (std::size_t i = 0; i < 32; ++i) {
+    if (std::tolower(static_cast<unsigned char>(computed[i])) !=
+        std::tolower(static_cast<unsigned char>(expected[i])))
+      return false;
+  }
+  return true;
 }
 
 // Milliseconds since the system started, as a signed 32-bit number.
 std::int32_t TickCount() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                           static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
 }
 
 }  // namespace
@@ -208,10 +192,10 @@ DownloadOutcome DownloadInstaller(const DownloadJob& job, UpdateStore& store,
   }
   // Only a verified file gets the installer's name, and only while the
   // partial name still leads to what was written.
-  if (good) good = StillNames(partial, partialFile.fd);
+  if (good) good = platform::PathNamesOpenFile(partial, partialFile.fd);
   if (good) good = std::rename(partial.c_str(), destination.c_str()) == 0;
-  if (!good) unlink(partial.c_str());
-  ::close(partialFile.fd);
+  if (!good) platform::RemoveFile(partial);
+  platform::CloseFile(partialFile.fd);
   PartialFiles::Get().Forget(partial);
   if (!good) return DownloadOutcome::kFailed;
   if (savedPath) *savedPath = destination;

@@ -1,0 +1,87 @@
+#include "platform/user_session.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// "NAME=value" entries, each ended by a NUL, as /proc/<pid>/environ holds them.
+Environment ParseEnvironText(const std::string& text) {
+  Environment values;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\0', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(pos, end - pos);
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0) values[entry.substr(0, eq)] = entry.substr(eq + 1);
+    pos = end + 1;
+  }
+  return values;
+}
+
+}  // namespace
+
+std::optional<UserAccount> FindUser(uid_t uid) {
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found)
+    return std::nullopt;
+  UserAccount account;
+  account.uid = pw.pw_uid;
+  account.gid = pw.pw_gid;
+  account.name = pw.pw_name ? pw.pw_name : "";
+  account.home = pw.pw_dir ? pw.pw_dir : "/";
+  account.shell = pw.pw_shell ? pw.pw_shell : "";
+  int groupCount = 64;
+  account.groups.resize(static_cast<std::size_t>(groupCount));
+  if (::getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &groupCount) < 0) {
+    account.groups.resize(static_cast<std::size_t>(groupCount));
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, account.groups.data(), &groupCount) < 0)
+      return std::nullopt;
+  }
+  account.groups.resize(static_cast<std::size_t>(groupCount));
+  return account;
+}
+
+std::vector<Environment> ProcessEnvironmentsOf(uid_t uid) {
+  std::vector<Environment> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = ::readdir(proc)) {
+    const char* name = entry->d_name;
+    if (*name < '1' || *name > '9') continue;
+    struct stat info {};
+    const std::string dir = std::string("/proc/") + name;
+    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != uid) continue;
+    std::ifstream in(dir + "/environ", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    found.push_back(ParseEnvironText(text));
+  }
+  ::closedir(proc);
+  return found;
+}
+
+Environment OwnEnvironment() {
+  Environment values;
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq && eq != *e) values[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+  }
+  return values;
+}
+
+bool RunsAsAdministrator() { return ::geteuid() == 0; }
+
+}  // namespace platform
