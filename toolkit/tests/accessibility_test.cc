@@ -189,8 +189,8 @@ TEST_F(AccessibilityTest, TypingIsEchoedAndAPasswordByItsMarksOnly) {
   driver_.Type(u"ab");
   driver_.Key(platform::VK_BACK);
   driver_.Type(u"\U0001F511");  // one character, two UTF-16 units
-  EXPECT_EQ(events.seen, (std::vector<std::string>{"+0:\u2022", "^1", "+1:\u2022", "^2", "-1:\u2022",
-                                                   "^1", "+1:\u2022", "^2"}));
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"+0:\u2022\u2022", "^2", "-1:\u2022", "^1",
+                                                   "+1:\u2022", "^2"}));
   // The caret moved by the keyboard, and the password cleared by the program.
   events.seen.clear();
   driver_.Key(ui::VK_LEFT);
