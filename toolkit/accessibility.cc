@@ -282,16 +282,19 @@ void PageChanged(ui::CControlUI* tabs) {
 void StateChanged(ui::CControlUI* control) {
   if (!HoldsObjects()) return;
   AtkObject* object = Existing(control);
-  if (!object) return;
-  AtkStateSet* states = atk_object_ref_state_set(object);
-  for (AtkStateType state : {ATK_STATE_SHOWING, ATK_STATE_VISIBLE, ATK_STATE_ENABLED,
-                             ATK_STATE_SENSITIVE, ATK_STATE_CHECKED, ATK_STATE_SELECTED}) {
-    atk_object_notify_state_change(object, state, atk_state_set_contains_state(states, state));
+  if (object) {
+    AtkStateSet* states = atk_object_ref_state_set(object);
+    for (AtkStateType state : {ATK_STATE_SHOWING, ATK_STATE_VISIBLE, ATK_STATE_ENABLED,
+                               ATK_STATE_SENSITIVE, ATK_STATE_CHECKED, ATK_STATE_SELECTED}) {
+      atk_object_notify_state_change(object, state, atk_state_set_contains_state(states, state));
+    }
+    g_object_unref(states);
   }
-  g_object_unref(states);
-  // A live line that comes up is read out; one that goes has nothing to say.
-  SendTextChanges(object);
+  // Its parent tells of a child that came or went; one that came (never read
+  // while hidden) gets its object then.
   if (ui::CControlUI* parent = control->GetParent()) ChildrenChanged(parent);
+  // A live line that comes up is read out; one that goes has nothing to say.
+  if (AtkObject* now = Existing(control)) SendTextChanges(now);
   Emitted();
 }
 

@@ -174,16 +174,16 @@ def main():
             return [text for kind, source, text in events[after:]
                     if kind.startswith("object:text-changed:insert") and source == name]
 
-        error_line = find(frame, "login_tip1")
         for attempt in range(2):
             before = len(events)
             edit.queryEditableText().insertText(0, WRONG, len(WRONG))
             wait_for("Unlock enabled", lambda: states(unlock).contains(pyatspi.STATE_SENSITIVE))
-            typed = inserted("login_edit", before)
-            check(typed and all(set(t) == {"\u2022"} for t in typed),
+            typed = wait_for("typing echoed", lambda: inserted("login_edit", before))
+            check(all(set(t) == {"\u2022"} for t in typed),
                   "typing is echoed by marks only: %r" % typed)
             unlock.queryAction().doAction(0)
             said = wait_for("the error line read out", lambda: inserted("login_tip1", before))
+            error_line = find(frame, "login_tip1")
             shown = error_line.queryText().getText(0, -1)
             check(said[-1] == shown and "password" in shown,
                   "attempt %d: the error line said %r, shows %r" % (attempt + 1, said, shown))
@@ -220,6 +220,7 @@ def main():
                              source == "Btn_Encrypt" for kind, source, _ in
                              events[before_unlock:]))
         check(states(home).contains(pyatspi.STATE_FOCUSED), "Security settings has the focus")
+        print("pages announced: %r" % announced())
 
         # A pop-up is an alert that carries its text.
         find(frame, "safeRemove").queryAction().doAction(0)
