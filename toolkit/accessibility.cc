@@ -294,7 +294,7 @@ void StateChanged(ui::CControlUI* control) {
   // while hidden) gets its object then.
   if (ui::CControlUI* parent = control->GetParent()) ChildrenChanged(parent);
   // A live line that comes up is read out; one that goes has nothing to say.
-  if (AtkObject* now = Existing(control)) SendTextChanges(now);
+  if (AtkObject* now = Existing(control)) SendTextChanges(now, /*whole=*/now != object);
   Emitted();
 }
 

@@ -744,19 +744,22 @@ AtkObject* ForControl(ui::CControlUI* control) {
   AtkObject* object = Make(type, Kind::kControl, control);
   g_objects.emplace(control, object);
   if (edit || LiveOf(control) != ui::LiveMode::kOff) {
-    // What a reader has of the text from now on. A live line has not been
-    // read yet: its next change (coming up, a new text) reads it whole.
+    // What a reader has of the text from now on: a hidden line has none.
     Accessible* self = Self(object);
-    self->sent = new std::u16string(edit ? ReadableText(control) : u"");
+    self->sent = new std::u16string(edit || Showing(control) ? ReadableText(control) : u"");
     self->sentMasked = edit && edit->IsPasswordMode();
   }
   return object;
 }
 
-void SendTextChanges(AtkObject* object) {
+void SendTextChanges(AtkObject* object, bool whole) {
   Accessible* self = Self(object);
   ui::CControlUI* control = ControlOf(object);
   if (!control || !self->sent) return;
+  if (whole) {
+    platform::SecureZero(*self->sent);
+    self->sent->clear();
+  }
   auto* edit = As<ui::CEditUI>(control, u"Edit");
   const bool hiddenLine = !edit && !Showing(control);
   std::u16string now = hiddenLine ? u"" : ReadableText(control);

@@ -31,8 +31,9 @@ int IndexInParent(AtkObject* child);
 
 // Sends what changed in the text of an edit or a live line since it was last
 // sent, as text-remove and text-insert events (a password's marks, never its
-// characters; a line that is not showing has no text).
-void SendTextChanges(AtkObject* object);
+// characters; a line that is not showing has no text). `whole`: as if nothing
+// had been sent yet (a line whose object was made as it came up).
+void SendTextChanges(AtkObject* object, bool whole = false);
 
 // Runs `task` on the UI thread from its loop, outside the bridge's dispatch
 // (an action may open a modal pop-up). Defined with the bridge.
