@@ -3,19 +3,20 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <atspi/atspi.h>
-
-#include <atomic>
 #include <errno.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "platform/message_loop.h"
 #include "toolkit/accessible_object.h"
+#include "toolkit/containers.h"
 #include "toolkit/control.h"
 #include "toolkit/edit.h"
 #include "toolkit/glib_pump.h"
@@ -62,12 +63,12 @@ guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventTyp
     const GType type = g_type_from_name(parts[1]);
     if (type) {
       // Signals are known once the class or interface is.
-      gpointer klass = G_TYPE_IS_INTERFACE(type) ? g_type_default_interface_ref(type)
-                                                 : g_type_class_ref(type);
+      gpointer klass =
+          G_TYPE_IS_INTERFACE(type) ? g_type_default_interface_ref(type) : g_type_class_ref(type);
       const guint signal = g_signal_lookup(parts[2], type);
       if (signal) {
-        const gulong hook = g_signal_add_emission_hook(signal, 0, listener, g_strdup(eventType),
-                                                       g_free);
+        const gulong hook =
+            g_signal_add_emission_hook(signal, 0, listener, g_strdup(eventType), g_free);
         id = g_nextListener++;
         g_listeners[id] = {signal, hook};
       }
@@ -115,6 +116,46 @@ void Activate() {
 
 void Emitted() {
   if (g_pump) g_pump->Kick();
+}
+
+// After the code that caused it has run (a page is dressed after it is
+// selected): from the loop while the bridge runs, else (objects read in-process)
+// at once.
+void Soon(std::function<void()> task) {
+  if (g_pump && g_active.load(std::memory_order_acquire)) {
+    g_pump->Post(std::move(task));
+  } else {
+    task();
+  }
+}
+
+std::set<AtkObject*> g_pagesPending;
+
+void AnnouncePage(ui::CControlUI* tabs) {
+  ui::CPaintManagerUI* pm = tabs->GetManager();
+  ui::CWindowWnd* window = pm ? ui::CWindowWnd::FromHandle(pm->GetPaintWindow()) : nullptr;
+  if (!window || !window->IsWindowVisible() || !tabs->IsVisibleOnScreen()) return;
+  auto* container = ui::ControlCast<ui::CContainerUI>(tabs);
+  ui::CControlUI* page = nullptr;
+  for (int i = 0; container && !page && i < tabs->GetChildCount(); ++i)
+    if (container->IsChildShown(i) && tabs->GetChildAt(i)->IsVisible()) page = tabs->GetChildAt(i);
+  if (!page) return;
+  // A focus that went with the old page (or never was anywhere) goes to the
+  // first control of the new one, unless a pop-up above has the keyboard.
+  ui::CControlUI* focus = pm->GetFocus();
+  if (pm->IsInputEnabled() && (!focus || !focus->IsVisibleOnScreen())) {
+    for (ui::CControlUI* control : pm->TabOrder()) {
+      ui::CControlUI* c = control;
+      while (c && c != page) c = c->GetParent();
+      if (c) {
+        pm->SetFocus(control);
+        break;
+      }
+    }
+  }
+  const std::string title = TitleOf(page);
+  if (!title.empty()) g_signal_emit_by_name(ForControl(page), "announcement", title.c_str());
+  Emitted();
 }
 
 }  // namespace
@@ -192,12 +233,15 @@ void FocusChanged(ui::CControlUI* from, ui::CControlUI* to) {
 }
 
 void TextChanged(ui::CControlUI* control) {
-  if (!OnUiThread()) return;
+  // Objects exist only while someone reads them (a reader on the bus, a test).
+  if (!HoldsObjects()) return;
   AtkObject* object = Existing(control);
   if (!object) return;
+  // Typing is echoed: a password's by its marks only.
+  SendTextChanges(object);
   if (ui::ControlCast<ui::CEditUI>(control)) {
-    // What changed in an edit is not sent: it may be a password.
     g_signal_emit_by_name(object, "visible-data-changed");
+    g_signal_emit_by_name(object, "text-caret-moved", atk_text_get_caret_offset(ATK_TEXT(object)));
   } else {
     // A line whose text changes (an error, a hint) is named by that text.
     g_object_notify(G_OBJECT(object), "accessible-name");
@@ -205,22 +249,57 @@ void TextChanged(ui::CControlUI* control) {
   Emitted();
 }
 
-void StateChanged(ui::CControlUI* control) {
-  if (!OnUiThread()) return;
+void CaretMoved(ui::CControlUI* control) {
+  if (!HoldsObjects()) return;
   AtkObject* object = Existing(control);
-  if (!object) return;
-  AtkStateSet* states = atk_object_ref_state_set(object);
-  for (AtkStateType state : {ATK_STATE_SHOWING, ATK_STATE_VISIBLE, ATK_STATE_ENABLED,
-                             ATK_STATE_SENSITIVE, ATK_STATE_CHECKED, ATK_STATE_SELECTED}) {
-    atk_object_notify_state_change(object, state, atk_state_set_contains_state(states, state));
+  if (!object || !ATK_IS_TEXT(object)) return;
+  g_signal_emit_by_name(object, "text-caret-moved", atk_text_get_caret_offset(ATK_TEXT(object)));
+  Emitted();
+}
+
+void ValueChanged(ui::CControlUI* control) {
+  if (!HoldsObjects()) return;
+  AtkObject* object = Existing(control);
+  if (!object || !ATK_IS_VALUE(object)) return;
+  g_object_notify(G_OBJECT(object), "accessible-value");
+  Emitted();
+}
+
+void PageChanged(ui::CControlUI* tabs) {
+  if (!HoldsObjects()) return;
+  AtkObject* object = Existing(tabs);
+  // Nobody has read this window, or the page is already on its way.
+  if (!object || !g_pagesPending.insert(object).second) return;
+  g_object_ref(object);
+  Soon([tabs, object] {
+    g_pagesPending.erase(object);
+    // The layout may have gone meanwhile (its object is then another one or none).
+    if (Existing(tabs) == object) AnnouncePage(tabs);
+    g_object_unref(object);
+  });
+}
+
+void StateChanged(ui::CControlUI* control) {
+  if (!HoldsObjects()) return;
+  AtkObject* object = Existing(control);
+  if (object) {
+    AtkStateSet* states = atk_object_ref_state_set(object);
+    for (AtkStateType state : {ATK_STATE_SHOWING, ATK_STATE_VISIBLE, ATK_STATE_ENABLED,
+                               ATK_STATE_SENSITIVE, ATK_STATE_CHECKED, ATK_STATE_SELECTED}) {
+      atk_object_notify_state_change(object, state, atk_state_set_contains_state(states, state));
+    }
+    g_object_unref(states);
   }
-  g_object_unref(states);
+  // Its parent tells of a child that came or went; one that came (never read
+  // while hidden) gets its object then.
   if (ui::CControlUI* parent = control->GetParent()) ChildrenChanged(parent);
+  // A live line that comes up is read out; one that goes has nothing to say.
+  if (AtkObject* now = Existing(control)) SendTextChanges(now, /*whole=*/now != object);
   Emitted();
 }
 
 void ChildrenChanged(ui::CControlUI* container) {
-  if (!OnUiThread()) return;
+  if (!HoldsObjects()) return;
   AtkObject* object = Existing(container);
   if (!object) return;
   Republish(object);

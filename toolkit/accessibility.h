@@ -39,6 +39,13 @@ void WindowGone(ui::CWindowWnd* window);
 void ControlGone(ui::CControlUI* control);
 void FocusChanged(ui::CControlUI* from, ui::CControlUI* to);
 void TextChanged(ui::CControlUI* control);
+// An edit's caret moved.
+void CaretMoved(ui::CControlUI* control);
+// A progress bar's value or range changed.
+void ValueChanged(ui::CControlUI* control);
+// A tab layout shows another page: it is announced by its title, and the
+// keyboard focus, when it went with the old page, moves to the new one.
+void PageChanged(ui::CControlUI* tabs);
 // Shown, hidden, enabled, checked or selected.
 void StateChanged(ui::CControlUI* control);
 // The visible children of a container changed (a page was selected, a row

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/secure_zero.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/button.h"
 #include "toolkit/containers.h"
@@ -34,6 +35,10 @@ struct Accessible {
   // The children last reported to the bus (null before anyone asked): a
   // change is sent as the difference to them.
   std::vector<void*>* published;
+  // The text of an edit or a live line as last sent (a password's marks):
+  // changes go out as what was removed and what was inserted. Null for others.
+  std::u16string* sent;
+  bool sentMasked;
 };
 
 struct AccessibleClass {
@@ -64,9 +69,23 @@ bool Is(ui::CControlUI* control) {
   return ui::ControlCast<T>(control) != nullptr;
 }
 
+ui::LiveMode LiveOf(ui::CControlUI* control) {
+  // Buttons and edits say what they are when focused; only lines speak up.
+  if (!control || Is<ui::CButtonUI>(control) || Is<ui::CEditUI>(control) ||
+      Is<ui::CProgressUI>(control))
+    return ui::LiveMode::kOff;
+  auto* label = ui::ControlCast<ui::CLabelUI>(control);
+  return label ? label->GetLive() : ui::LiveMode::kOff;
+}
+
 ui::CWindowWnd* WindowOfControl(ui::CControlUI* control) {
   ui::CPaintManagerUI* pm = control ? control->GetManager() : nullptr;
   return pm ? ui::CWindowWnd::FromHandle(pm->GetPaintWindow()) : nullptr;
+}
+
+bool Showing(ui::CControlUI* control) {
+  ui::CWindowWnd* window = WindowOfControl(control);
+  return control->IsVisibleOnScreen() && window && window->IsWindowVisible();
 }
 
 // The children a user sees: shown ones only (the selected page of a tab layout).
@@ -257,9 +276,7 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     return set;
   }
   if (control->IsVisible()) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-  ui::CWindowWnd* window = WindowOfControl(control);
-  if (control->IsVisibleOnScreen() && window && window->IsWindowVisible())
-    atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  if (Showing(control)) atk_state_set_add_state(set, ATK_STATE_SHOWING);
   bool enabled = true;
   for (ui::CControlUI* c = control; c; c = c->GetParent()) enabled = enabled && c->IsEnabled();
   if (enabled) {
@@ -283,14 +300,27 @@ AtkStateSet* RefStateSet(AtkObject* object) {
   return set;
 }
 
+AtkAttributeSet* AddAttribute(AtkAttributeSet* set, const char* name, const std::string& value) {
+  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  attribute->name = g_strdup(name);
+  attribute->value = g_strdup(value.c_str());
+  return g_slist_append(set, attribute);
+}
+
 AtkAttributeSet* GetAttributes(AtkObject* object) {
   ui::CControlUI* control = ControlOf(object);
-  if (!control || control->GetName().IsEmpty()) return nullptr;
+  if (!control) return nullptr;
+  AtkAttributeSet* set = nullptr;
   // The layout's name of the control: what tests and scripts find it by.
-  auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
-  attribute->name = g_strdup("id");
-  attribute->value = g_strdup(control->GetName().ToUtf8().c_str());
-  return g_slist_append(nullptr, attribute);
+  if (!control->GetName().IsEmpty()) set = AddAttribute(set, "id", control->GetName().ToUtf8());
+  if (const ui::LiveMode live = LiveOf(control); live != ui::LiveMode::kOff) {
+    // A live region of its own: its whole text is read whenever it changes.
+    const std::string mode = live == ui::LiveMode::kAssertive ? "assertive" : "polite";
+    for (const char* name : {"live", "container-live"}) set = AddAttribute(set, name, mode);
+    for (const char* name : {"atomic", "container-atomic"}) set = AddAttribute(set, name, "true");
+    set = AddAttribute(set, "container-relevant", "additions text");
+  }
+  return set;
 }
 
 void InstanceInit(GTypeInstance* instance, gpointer) {
@@ -298,6 +328,8 @@ void InstanceInit(GTypeInstance* instance, gpointer) {
   self->name = new std::string;
   self->description = new std::string;
   self->published = nullptr;
+  self->sent = nullptr;
+  self->sentMasked = false;
 }
 
 void Finalize(GObject* object) {
@@ -305,6 +337,8 @@ void Finalize(GObject* object) {
   delete self->name;
   delete self->description;
   delete self->published;
+  if (self->sent) platform::SecureZero(*self->sent);
+  delete self->sent;
   G_OBJECT_CLASS(g_parentClass)->finalize(object);
 }
 
@@ -396,9 +430,27 @@ void ActionInit(gpointer iface, gpointer) {
   action->get_localized_name = GetActionName;
 }
 
-// ---- AtkText and AtkEditableText: edits (a password shows its marks only) ----
+// ---- AtkText and AtkEditableText: edits (a password shows its marks only), lines ----
 
 ui::CEditUI* EditOf(gpointer object) { return ui::ControlCast<ui::CEditUI>(ControlOf(object)); }
+
+// What a reader may read: an edit's shown text (a password's marks), a line's text.
+std::u16string ReadableText(ui::CControlUI* control) {
+  if (auto* edit = ui::ControlCast<ui::CEditUI>(control)) return edit->ShownText();
+  if (auto* label = ui::ControlCast<ui::CLabelUI>(control)) return label->ShownText();
+  return control ? control->GetText().str() : std::u16string();
+}
+
+glong CharacterCount(std::u16string_view text) {
+  glong count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (pair) ++i;
+    ++count;
+  }
+  return count;
+}
 
 // Character (code point) offsets to UTF-16 units and back.
 int UnitsBefore(const std::u16string& text, int characters) {
@@ -411,35 +463,37 @@ int UnitsBefore(const std::u16string& text, int characters) {
 }
 
 gchar* GetText(AtkText* text, gint start, gint end) {
-  ui::CEditUI* edit = EditOf(text);
-  if (!edit) return g_strdup("");
-  const std::u16string shown = edit->ShownText();
-  const gchar* utf8 = nullptr;
-  std::string all = ui::CDuiString(shown).ToUtf8();
-  utf8 = all.c_str();
+  ui::CControlUI* control = ControlOf(text);
+  if (!control) return g_strdup("");
+  std::u16string shown = ReadableText(control);
+  std::string all = ui::CDuiString::ToUtf8(shown);
+  platform::SecureZero(shown);
+  const gchar* utf8 = all.c_str();
   const glong length = g_utf8_strlen(utf8, -1);
   if (end < 0 || end > length) end = static_cast<gint>(length);
   start = std::clamp<gint>(start, 0, end);
   const gchar* from = g_utf8_offset_to_pointer(utf8, start);
   const gchar* to = g_utf8_offset_to_pointer(utf8, end);
-  return g_strndup(from, static_cast<gsize>(to - from));
+  gchar* part = g_strndup(from, static_cast<gsize>(to - from));
+  platform::SecureZero(all);
+  return part;
 }
 
 gint GetCharacterCount(AtkText* text) {
-  ui::CEditUI* edit = EditOf(text);
-  if (!edit) return 0;
-  const std::u16string shown = edit->ShownText();
-  return static_cast<gint>(g_utf8_strlen(ui::CDuiString(shown).ToUtf8().c_str(), -1));
+  ui::CControlUI* control = ControlOf(text);
+  if (!control) return 0;
+  std::u16string shown = ReadableText(control);
+  const glong count = CharacterCount(shown);
+  platform::SecureZero(shown);
+  return static_cast<gint>(count);
 }
 
 gint GetCaretOffset(AtkText* text) {
   ui::CEditUI* edit = EditOf(text);
-  if (!edit) return 0;
-  if (edit->IsPasswordMode()) return edit->GetCaret();  // one mark per unit is close enough
-  const std::u16string all = edit->GetText().str();
-  return static_cast<gint>(g_utf8_strlen(
-      ui::CDuiString(all.substr(0, static_cast<std::size_t>(edit->GetCaret()))).ToUtf8().c_str(),
-      -1));
+  if (!edit) return 0;  // a line has no caret
+  // Characters before the caret: a password shows one mark for each.
+  return static_cast<gint>(
+      CharacterCount(edit->GetText().view().substr(0, static_cast<std::size_t>(edit->GetCaret()))));
 }
 
 gboolean SetCaretOffset(AtkText* text, gint offset) {
@@ -457,8 +511,8 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
   return ch;
 }
 
-gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity,
-                         gint* start, gint* end) {
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
+                         gint* end) {
   if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
     *start = offset;
     *end = offset + 1;
@@ -484,10 +538,9 @@ void TextInit(gpointer iface, gpointer) {
 // maximum and its character rules. The typed text is wiped after use.
 void ReplaceRange(ui::CEditUI* edit, int startUnits, int endUnits, const gchar* utf8, gint bytes) {
   if (!edit || edit->IsReadOnly() || !edit->IsEnabled()) return;
-  std::u16string typed =
-      ui::CDuiString::FromUtf8(bytes < 0 ? std::string(utf8 ? utf8 : "")
-                                         : std::string(utf8 ? utf8 : "", static_cast<std::size_t>(
-                                                                             bytes)));
+  std::u16string typed = ui::CDuiString::FromUtf8(
+      bytes < 0 ? std::string(utf8 ? utf8 : "")
+                : std::string(utf8 ? utf8 : "", static_cast<std::size_t>(bytes)));
   edit->SetSel(startUnits, endUnits);
   edit->ReplaceSel(typed);
   std::fill(typed.begin(), typed.end(), u'\0');
@@ -502,12 +555,10 @@ void InsertText(AtkEditableText* text, const gchar* contents, gint length, gint*
   ui::CEditUI* edit = EditOf(text);
   if (!edit) return;
   // Positions count characters; a password's are its marks, one per code point.
-  const int at = UnitsBefore(edit->IsPasswordMode() ? std::u16string(
-                                                          static_cast<std::size_t>(
-                                                              edit->GetTextLength()),
-                                                          u'*')
-                                                    : edit->GetText().str(),
-                             position ? *position : 0);
+  const int at = UnitsBefore(
+      edit->IsPasswordMode() ? std::u16string(static_cast<std::size_t>(edit->GetTextLength()), u'*')
+                             : edit->GetText().str(),
+      position ? *position : 0);
   ReplaceRange(edit, at, at, contents, length);
   if (position) *position += static_cast<gint>(g_utf8_strlen(contents, length));
 }
@@ -524,11 +575,68 @@ void DeleteText(AtkEditableText* text, gint start, gint end) {
   ReplaceRange(edit, UnitsBefore(all, start), end < 0 ? -1 : UnitsBefore(all, end), "", 0);
 }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A part of a text as a reader gets it; wiped once sent.
+struct Utf8Part {
+  explicit Utf8Part(std::u16string_view text) : utf8(ui::CDuiString::ToUtf8(text)) {}
+  ~Utf8Part() { platform::SecureZero(utf8); }
+  std::string utf8;
+};
+
 void EditableTextInit(gpointer iface, gpointer) {
   auto* text = static_cast<AtkEditableTextIface*>(iface);
   text->set_text_contents = SetTextContents;
   text->insert_text = InsertText;
   text->delete_text = DeleteText;
+}
+
+// ---- AtkValue: progress bars ----
+
+ui::CProgressUI* ProgressOf(gpointer object) {
+  return ui::ControlCast<ui::CProgressUI>(ControlOf(object));
+}
+
+void SetDouble(GValue* value, double number) {
+  g_value_init(value, G_TYPE_DOUBLE);
+  g_value_set_double(value, number);
+}
+
+void GetCurrentValue(AtkValue* object, GValue* value) {
+  ui::CProgressUI* bar = ProgressOf(object);
+  SetDouble(value, bar ? bar->GetValue() : 0);
+}
+void GetMinimumValue(AtkValue* object, GValue* value) {
+  ui::CProgressUI* bar = ProgressOf(object);
+  SetDouble(value, bar ? bar->GetMinValue() : 0);
+}
+void GetMaximumValue(AtkValue* object, GValue* value) {
+  ui::CProgressUI* bar = ProgressOf(object);
+  SetDouble(value, bar ? bar->GetMaxValue() : 0);
+}
+
+void GetValueAndText(AtkValue* object, gdouble* value, gchar** text) {
+  ui::CProgressUI* bar = ProgressOf(object);
+  if (value) *value = bar ? bar->GetValue() : 0;
+  if (text) *text = nullptr;  // the number says it all
+}
+
+AtkRange* GetRange(AtkValue* object) {
+  ui::CProgressUI* bar = ProgressOf(object);
+  return bar ? atk_range_new(bar->GetMinValue(), bar->GetMaxValue(), nullptr) : nullptr;
+}
+
+gdouble GetIncrement(AtkValue*) { return 1; }
+
+void ValueInit(gpointer iface, gpointer) {
+  auto* value = static_cast<AtkValueIface*>(iface);
+  value->get_current_value = GetCurrentValue;
+  value->get_minimum_value = GetMinimumValue;
+  value->get_maximum_value = GetMaximumValue;
+  value->get_value_and_text = GetValueAndText;
+  value->get_range = GetRange;
+  value->get_increment = GetIncrement;
 }
 
 // ---- the types ----
@@ -547,13 +655,14 @@ GType BaseType() {
   return type;
 }
 
-GType SubType(const char* name, std::initializer_list<std::pair<GType, GInterfaceInitFunc>> ifaces) {
+GType SubType(const char* name,
+              std::initializer_list<std::pair<GType, GInterfaceInitFunc>> ifaces) {
   GTypeInfo info{};
   info.class_size = sizeof(AccessibleClass);
   info.instance_size = sizeof(Accessible);
   const GType type = g_type_register_static(BaseType(), name, &info, GTypeFlags(0));
   for (const auto& [iface, init] : ifaces) {
-    const GInterfaceInfo interface{init, nullptr, nullptr};
+    const GInterfaceInfo interface { init, nullptr, nullptr };
     g_type_add_interface_static(type, iface, &interface);
   }
   return type;
@@ -564,8 +673,17 @@ GType ActionType() {
   return type;
 }
 GType TextType() {
-  static const GType type = SubType(
-      "OrluTextAccessible", {{ATK_TYPE_TEXT, TextInit}, {ATK_TYPE_EDITABLE_TEXT, EditableTextInit}});
+  static const GType type =
+      SubType("OrluTextAccessible",
+              {{ATK_TYPE_TEXT, TextInit}, {ATK_TYPE_EDITABLE_TEXT, EditableTextInit}});
+  return type;
+}
+GType LineType() {
+  static const GType type = SubType("OrluLineAccessible", {{ATK_TYPE_TEXT, TextInit}});
+  return type;
+}
+GType ValueType() {
+  static const GType type = SubType("OrluValueAccessible", {{ATK_TYPE_VALUE, ValueInit}});
   return type;
 }
 GType WindowType() {
@@ -613,14 +731,74 @@ AtkObject* ForControl(ui::CControlUI* control) {
   if (!control) return nullptr;
   if (AtkObject* object = Existing(control)) return object;
   GType type = BaseType();
-  if (Is<ui::CEditUI>(control)) {
+  auto* edit = ui::ControlCast<ui::CEditUI>(control);
+  if (edit) {
     type = TextType();
   } else if (Is<ui::CButtonUI>(control) || Is<ui::CListContainerElementUI>(control)) {
     type = ActionType();
+  } else if (Is<ui::CProgressUI>(control)) {
+    type = ValueType();
+  } else if (RoleOfControl(control) == ATK_ROLE_LABEL) {
+    type = LineType();
   }
   AtkObject* object = Make(type, Kind::kControl, control);
   g_objects.emplace(control, object);
+  if (edit || LiveOf(control) != ui::LiveMode::kOff) {
+    // What a reader has of the text from now on: a hidden line has none.
+    Accessible* self = Self(object);
+    self->sent = new std::u16string(edit || Showing(control) ? ReadableText(control) : u"");
+    self->sentMasked = edit && edit->IsPasswordMode();
+  }
   return object;
+}
+
+void SendTextChanges(AtkObject* object, bool whole) {
+  Accessible* self = Self(object);
+  ui::CControlUI* control = ControlOf(object);
+  if (!control || !self->sent) return;
+  if (whole) {
+    platform::SecureZero(*self->sent);
+    self->sent->clear();
+  }
+  auto* edit = ui::ControlCast<ui::CEditUI>(control);
+  const bool hiddenLine = !edit && !Showing(control);
+  std::u16string now = hiddenLine ? u"" : ReadableText(control);
+  std::u16string& before = *self->sent;
+  const bool masked = edit && edit->IsPasswordMode();
+  if (masked != self->sentMasked) {
+    // Shown in clear or masked again: nothing was typed, the role changed.
+    self->sentMasked = masked;
+    g_object_notify(G_OBJECT(object), "accessible-role");
+  } else if (hiddenLine) {
+    // A line that went says nothing; shown again it is read whole.
+  } else if (now != before) {
+    // What lies between the common start and the common end, on whole characters.
+    std::size_t head = 0;
+    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+    if (head > 0 && IsHighSurrogate(before[head - 1])) --head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    if (tail > 0 && IsLowSurrogate(now[now.size() - tail])) --tail;
+    const std::u16string_view all(before);
+    const gint position = static_cast<gint>(CharacterCount(all.substr(0, head)));
+    const std::u16string_view removed = all.substr(head, before.size() - head - tail);
+    const std::u16string_view inserted =
+        std::u16string_view(now).substr(head, now.size() - head - tail);
+    if (!removed.empty()) {
+      const Utf8Part text(removed);
+      g_signal_emit_by_name(object, "text-remove", position,
+                            static_cast<gint>(CharacterCount(removed)), text.utf8.c_str());
+    }
+    if (!inserted.empty()) {
+      const Utf8Part text(inserted);
+      g_signal_emit_by_name(object, "text-insert", position,
+                            static_cast<gint>(CharacterCount(inserted)), text.utf8.c_str());
+    }
+  }
+  platform::SecureZero(before);
+  before.swap(now);
 }
 
 void Forget(const void* target) {
@@ -667,5 +845,23 @@ void Republish(AtkObject* object) {
 }
 
 const char* NameOf(AtkObject* object) { return atk_object_get_name(object); }
+
+namespace {
+// The first text shown below `control` in reading order, past edits and buttons.
+std::string FirstText(ui::CControlUI* control) {
+  for (ui::CControlUI* child : ShownChildren(control)) {
+    if (ui::ControlCast<ui::CEditUI>(child) || ui::ControlCast<ui::CButtonUI>(child)) continue;
+    std::string text = Utf8(child->GetText());
+    if (text.empty()) text = FirstText(child);
+    if (!text.empty()) return text;
+  }
+  return "";
+}
+}  // namespace
+
+std::string TitleOf(ui::CControlUI* page) {
+  std::string title = NameOf(ForControl(page));
+  return title.empty() ? FirstText(page) : title;
+}
 
 }  // namespace toolkit::accessibility

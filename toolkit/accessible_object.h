@@ -29,12 +29,21 @@ void Republish(AtkObject* object);
 // The index of `child` among the visible children of its parent's object, or -1.
 int IndexInParent(AtkObject* child);
 
+// Sends what changed in the text of an edit or a live line since it was last
+// sent, as text-remove and text-insert events (a password's marks, never its
+// characters; a line that is not showing has no text). `whole`: as if nothing
+// had been sent yet (a line whose object was made as it came up).
+void SendTextChanges(AtkObject* object, bool whole = false);
+
 // Runs `task` on the UI thread from its loop, outside the bridge's dispatch
 // (an action may open a modal pop-up). Defined with the bridge.
 void RunLater(std::function<void()> task);
 
 // The name of an icon-only control from the program's texts ("" when none).
 std::string LanguageName(const ui::CControlUI& control);
+
+// What a page is announced by: its name, else the first text it shows.
+std::string TitleOf(ui::CControlUI* page);
 
 // The name a control shows to assistive technologies (also for tests).
 const char* NameOf(AtkObject* object);

@@ -316,6 +316,7 @@ bool CTabLayoutUI::SelectItem(int index) {
                          static_cast<LPARAM>(old));
     toolkit::WriteTreeDumpIfRequested();
   }
+  toolkit::accessibility::PageChanged(this);
   return true;
 }
 

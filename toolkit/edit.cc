@@ -93,6 +93,7 @@ void CEditUI::SetText(const CDuiString& text) {
   caret_ = anchor_ = length;
   composition_.clear();
   Invalidate();
+  toolkit::accessibility::TextChanged(this);
 }
 
 void CEditUI::SetMaxChar(int max) {
@@ -104,6 +105,7 @@ void CEditUI::SetPasswordMode(bool on) {
   password_ = on;
   if (on) composition_.clear();
   Invalidate();
+  toolkit::accessibility::TextChanged(this);
 }
 void CEditUI::SetPasswordChar(char16_t ch) {
   passwordChar_ = ch;
@@ -223,9 +225,11 @@ int CEditUI::NextBoundary(int pos) const {
 }
 
 void CEditUI::MoveCaret(int to, bool extend) {
+  const int before = caret_;
   caret_ = std::clamp(to, 0, text_.GetLength());
   if (!extend) anchor_ = caret_;
   Invalidate();
+  if (caret_ != before) toolkit::accessibility::CaretMoved(this);
 }
 
 std::u16string CEditUI::DisplayText() const {

@@ -1,5 +1,6 @@
 #include "toolkit/label.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 
@@ -22,10 +23,17 @@ const PropertyTable& CLabelUI::LabelProperties() {
           {"wordbreak", Bind(&C::SetMultiLine, attr::Bool)},
           {"endellipsis", Bind(&C::SetEndEllipsis, attr::Bool)},
           {"showhtml", Bind(&C::SetShowHtml, attr::Bool)},
+          {"live", [](CControlUI& c, std::string_view v) { static_cast<C&>(c).SetLive(v); }},
           {"autocalcwidth", Ignored()},
           {"autocalcheight", Ignored()},
       });
   return table;
+}
+
+void CLabelUI::SetLive(std::string_view mode) {
+  live_ = mode == "assertive" ? LiveMode::kAssertive
+          : mode == "polite"  ? LiveMode::kPolite
+                              : LiveMode::kOff;
 }
 
 void CLabelUI::SetFont(int index) {
@@ -113,6 +121,7 @@ CTextUI::CTextUI() {
 
 void CTextUI::SetText(const CDuiString& text) {
   CLabelUI::SetText(text);
+  const std::u16string before = std::move(display_);
   // Strip the inline markup; remember the targets of {a URL}...{/a}.
   display_.clear();
   links_.clear();
@@ -149,6 +158,8 @@ void CTextUI::SetText(const CDuiString& text) {
     }
     display_ += s[i++];
   }
+  // Told again now that the shown text is known (the first was too early).
+  if (display_ != before) toolkit::accessibility::TextChanged(this);
 }
 
 CDuiString* CTextUI::GetLinkContent(int index) {

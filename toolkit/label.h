@@ -2,11 +2,17 @@
 // with {a URL}...{/a} links that send "link").
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/control.h"
 
 namespace ui {
+
+// How a screen reader treats a line whose text changes while it is shown (an
+// error, a hint): not at all, when the user pauses, or at once.
+enum class LiveMode { kOff, kPolite, kAssertive };
 
 class CLabelUI : public CControlUI {
  public:
@@ -31,6 +37,11 @@ class CLabelUI : public CControlUI {
   void SetEndEllipsis(bool on);
   bool IsEndEllipsis() const { return endEllipsis_; }
   void SetShowHtml(bool on) { showHtml_ = on; }
+  // "off", "polite" or "assertive" (the layout's `live`).
+  void SetLive(std::string_view mode);
+  LiveMode GetLive() const { return live_; }
+  // The text as drawn (a Text's without its link markup).
+  std::u16string ShownText() const { return DisplayText(); }
 
  protected:
   void PaintText(PaintContext& ctx) override;
@@ -48,6 +59,7 @@ class CLabelUI : public CControlUI {
   bool multiLine_ = false;
   bool endEllipsis_ = false;
   bool showHtml_ = false;
+  LiveMode live_ = LiveMode::kOff;
 };
 
 class CTextUI : public CLabelUI {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 
@@ -34,6 +35,7 @@ void CProgressUI::SetMinValue(int v) {
   if (max_ < min_) max_ = min_;
   value_ = std::clamp(value_, min_, max_);
   Invalidate();
+  toolkit::accessibility::ValueChanged(this);
 }
 
 void CProgressUI::SetMaxValue(int v) {
@@ -41,6 +43,7 @@ void CProgressUI::SetMaxValue(int v) {
   if (min_ > max_) min_ = max_;
   value_ = std::clamp(value_, min_, max_);
   Invalidate();
+  toolkit::accessibility::ValueChanged(this);
 }
 
 void CProgressUI::SetValue(int v) {
@@ -48,6 +51,7 @@ void CProgressUI::SetValue(int v) {
   if (v == value_) return;
   value_ = v;
   Invalidate();
+  toolkit::accessibility::ValueChanged(this);
 }
 
 void CProgressUI::SetHorizontal(bool on) {

@@ -44,6 +44,9 @@ void Hide(ui::CPaintManagerUI& pm, const char16_t* name) {
 
 void ShowText(ui::CPaintManagerUI& pm, const char16_t* name, const ui::CDuiString& text) {
   if (ui::CControlUI* control = pm.FindControl(name)) {
+    // Out and in again: the same line after a second wrong password is news
+    // to a screen reader too.
+    control->SetVisible(false);
     control->SetText(text);
     control->SetVisible(true);
   }

@@ -25,7 +25,7 @@ const char* kPage = R"(<Window size="400,300">
     <HorizontalLayout height="40">
       <Button name="closebtn" width="40"/>
       <Button name="help" width="40" tooltip="How it works"/>
-      <Label name="error" width="200" visible="false"/>
+      <Label name="error" width="200" visible="false" live="assertive"/>
     </HorizontalLayout>
     <TabLayout name="tabs">
       <VerticalLayout name="page0">
@@ -33,7 +33,11 @@ const char* kPage = R"(<Window size="400,300">
         <CheckBox name="show" height="30"/>
         <Button name="go" height="30" text="Unlock" enabled="false"/>
       </VerticalLayout>
-      <VerticalLayout name="page1"><Progress name="bar" height="10" value="40"/></VerticalLayout>
+      <VerticalLayout name="page1">
+        <Label name="heading" height="20" text="Copying files"/>
+        <Progress name="bar" height="10" value="40"/>
+        <Button name="stop" height="30" text="Stop"/>
+      </VerticalLayout>
     </TabLayout>
   </VerticalLayout></Window>)";
 
@@ -65,6 +69,37 @@ class AccessibilityTest : public ::testing::Test {
     return has;
   }
 
+  // The text events an object sends: "+0:••" for two marks inserted at 0.
+  struct TextEvents {
+    std::vector<std::string> seen;
+    static void Insert(AtkObject*, gint at, gint length, gchar* text, TextEvents* self) {
+      self->seen.push_back("+" + std::to_string(at) + ":" + text);
+      EXPECT_EQ(g_utf8_strlen(text, -1), length);
+    }
+    static void Remove(AtkObject*, gint at, gint length, gchar* text, TextEvents* self) {
+      self->seen.push_back("-" + std::to_string(at) + ":" + text);
+      EXPECT_EQ(g_utf8_strlen(text, -1), length);
+    }
+    static void Caret(AtkObject*, gint at, TextEvents* self) {
+      self->seen.push_back("^" + std::to_string(at));
+    }
+  };
+  void Listen(AtkObject* object, TextEvents& events, bool caret = false) {
+    g_signal_connect(object, "text-insert", G_CALLBACK(TextEvents::Insert), &events);
+    g_signal_connect(object, "text-remove", G_CALLBACK(TextEvents::Remove), &events);
+    if (caret) g_signal_connect(object, "text-caret-moved", G_CALLBACK(TextEvents::Caret), &events);
+  }
+  std::string Attribute(AtkObject* object, const char* name) {
+    std::string value;
+    AtkAttributeSet* set = atk_object_get_attributes(object);
+    for (GSList* item = set; item; item = item->next) {
+      auto* attribute = static_cast<AtkAttribute*>(item->data);
+      if (std::string(attribute->name) == name) value = attribute->value;
+    }
+    atk_attribute_set_free(set);
+    return value;
+  }
+
   toolkit::testing::UiDriver driver_;
   TestWindow window_{u"page.xml"};
 };
@@ -81,6 +116,7 @@ TEST_F(AccessibilityTest, RolesAndNamesFollowTheControls) {
       {u"show", ATK_ROLE_CHECK_BOX, ""},
       {u"go", ATK_ROLE_PUSH_BUTTON, "Unlock"},
       {u"bar", ATK_ROLE_PROGRESS_BAR, ""},
+      {u"error", ATK_ROLE_LABEL, ""},
       {u"page0", ATK_ROLE_PANEL, ""},
   };
   for (const auto& c : cases) {
@@ -144,6 +180,99 @@ TEST_F(AccessibilityTest, AControlThatGoesLeavesADefunctObject) {
   EXPECT_TRUE(Has(bar, ATK_STATE_DEFUNCT));
   EXPECT_EQ(atk_object_get_n_accessible_children(bar), 0);
   g_object_unref(bar);
+}
+
+TEST_F(AccessibilityTest, TypingIsEchoedAndAPasswordByItsMarksOnly) {
+  AtkObject* secret = Of(u"secret");
+  TextEvents events;
+  Listen(secret, events, /*caret=*/true);
+  driver_.Click(u"secret");
+  driver_.Type(u"ab");
+  driver_.Key(platform::VK_BACK);
+  driver_.Type(u"\U0001F511");  // one character, two UTF-16 units
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"+0:\u2022\u2022", "^2", "-1:\u2022", "^1",
+                                                   "+1:\u2022", "^2"}));
+  // The caret moved by the keyboard, and the password cleared by the program.
+  events.seen.clear();
+  driver_.Key(ui::VK_LEFT);
+  static_cast<ui::CEditUI*>(driver_.Find(u"secret"))->SetText(u"");
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"^1", "-0:\u2022\u2022", "^0"}));
+  // Shown in clear, typing is echoed as typed; switching says nothing.
+  static_cast<ui::CEditUI*>(driver_.Find(u"secret"))->SetPasswordMode(false);
+  events.seen.clear();
+  driver_.Type(u"x");
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"+0:x", "^1"}));
+}
+
+TEST_F(AccessibilityTest, ALiveLineIsReadWhenItComesUpOrChanges) {
+  AtkObject* error = Of(u"error");
+  EXPECT_EQ(Attribute(error, "container-live"), "assertive");
+  EXPECT_EQ(Attribute(error, "live"), "assertive");
+  EXPECT_EQ(Attribute(error, "id"), "error");
+  EXPECT_EQ(Attribute(Of(u"heading"), "container-live"), "");  // lines are quiet by default
+  TextEvents events;
+  Listen(error, events);
+  ui::CControlUI* line = driver_.Find(u"error");
+  line->SetText(u"Wrong password.");  // hidden: nothing to read yet
+  EXPECT_TRUE(events.seen.empty());
+  line->SetVisible(true);
+  line->SetText(u"Wrong password again.");
+  line->SetVisible(false);
+  line->SetVisible(true);  // the same line again is read again
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"+0:Wrong password.", "+14: again",
+                                                   "+0:Wrong password again."}));
+  gchar* text = atk_text_get_text(ATK_TEXT(error), 0, -1);
+  EXPECT_STREQ(text, "Wrong password again.");
+  g_free(text);
+}
+
+TEST_F(AccessibilityTest, AProgressBarGivesItsValueAndItsChanges) {
+  AtkObject* bar = Of(u"bar");
+  ASSERT_TRUE(ATK_IS_VALUE(bar));
+  int notified = 0;
+  g_signal_connect_swapped(bar, "property-change::accessible-value",
+                           G_CALLBACK(+[](int* count) { ++*count; }), &notified);
+  auto* progress = static_cast<ui::CProgressUI*>(driver_.Find(u"bar"));
+  progress->SetMaxValue(200);
+  progress->SetValue(150);
+  progress->SetValue(150);  // no change, nothing said
+  progress->SetValue(500);  // clamped to the maximum
+  EXPECT_EQ(notified, 3);
+  gdouble value = 0;
+  gchar* text = nullptr;
+  atk_value_get_value_and_text(ATK_VALUE(bar), &value, &text);
+  EXPECT_EQ(value, 200);
+  g_free(text);
+  AtkRange* range = atk_value_get_range(ATK_VALUE(bar));
+  EXPECT_EQ(atk_range_get_lower_limit(range), 0);
+  EXPECT_EQ(atk_range_get_upper_limit(range), 200);
+  atk_range_free(range);
+}
+
+TEST_F(AccessibilityTest, ANewPageIsAnnouncedAndTakesTheFocusThatWentWithTheOldOne) {
+  Of(u"tabs");  // a reader has seen the window
+  std::vector<std::string> said;
+  auto listen = [&](const char16_t* page) {
+    g_signal_connect(Of(page), "announcement",
+                     G_CALLBACK(+[](AtkObject*, gchar* text, std::vector<std::string>* out) {
+                       out->push_back(text);
+                     }),
+                     &said);
+  };
+  listen(u"page0");
+  listen(u"page1");
+  auto* tabs = static_cast<ui::CTabLayoutUI*>(driver_.Find(u"tabs"));
+  driver_.Click(u"secret");
+  tabs->SelectItem(1);
+  driver_.RunPending();
+  EXPECT_EQ(said, std::vector<std::string>{"Copying files"});
+  EXPECT_TRUE(driver_.Find(u"stop")->IsFocused());
+  // A focus still shown stays where it is.
+  driver_.Find(u"closebtn")->SetFocus();
+  tabs->SelectItem(0);
+  driver_.RunPending();
+  EXPECT_TRUE(driver_.Find(u"closebtn")->IsFocused());
+  EXPECT_EQ(said.size(), 1u);  // page 0 shows no text of its own to announce
 }
 
 }  // namespace

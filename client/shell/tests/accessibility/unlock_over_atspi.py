@@ -3,7 +3,9 @@
 bus (run this under dbus-run-session), against the emulated drive, on an X
 server of its own. It reads the unlock page's tree, types the password and
 presses Unlock through AT-SPI, sees the home page, and meets a pop-up as an
-alert with its text.
+alert with its text. Along the way it listens as a screen reader does: typing
+is echoed by the password's marks only, a wrong password's error line is read
+out each time, and the page after the unlock is announced and takes the focus.
 
 usage: unlock_over_atspi.py BIN_DIR XVFB
 """
@@ -14,8 +16,34 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 PASSWORD = "abcd1234"
+WRONG = "wrong999"
+
+# What the client sent, in order: (type, control id, text or None).
+events = []
+
+
+def on_event(event):
+    try:
+        source = control_id(event.source)
+    except Exception:  # the object went meanwhile
+        source = ""
+    data = event.any_data if isinstance(event.any_data, str) else None
+    if event.type.startswith("object:state-changed:focused") and event.detail1 != 1:
+        return
+    events.append((event.type, source, data))
+
+
+def pump(seconds):
+    # Events arrive through glib's main context; nothing else runs it here.
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
 
 
 def wait_for(what, condition, seconds=20):
@@ -27,7 +55,7 @@ def wait_for(what, condition, seconds=20):
             value = None
         if value:
             return value
-        time.sleep(0.1)
+        pump(0.1)
     raise AssertionError("timed out waiting for " + what)
 
 
@@ -104,6 +132,9 @@ def main():
                                   stderr=subprocess.STDOUT)
 
         desktop = pyatspi.Registry.getDesktop(0)
+        pyatspi.Registry.registerEventListener(
+            on_event, "object:text-changed:insert", "object:announcement",
+            "object:state-changed:focused")
 
         def application():
             for i in range(desktop.childCount):
@@ -137,7 +168,31 @@ def main():
             check(control is not None and control.name == expected,
                   "%s is named %r" % (name, control.name if control else None))
 
+        # A wrong password, twice: the error line is read out each time, with
+        # its text, as a live region.
+        def inserted(name, after):
+            return [text for kind, source, text in events[after:]
+                    if kind.startswith("object:text-changed:insert") and source == name]
+
+        for attempt in range(2):
+            before = len(events)
+            edit.queryEditableText().insertText(0, WRONG, len(WRONG))
+            wait_for("Unlock enabled", lambda: states(unlock).contains(pyatspi.STATE_SENSITIVE))
+            typed = wait_for("typing echoed", lambda: inserted("login_edit", before))
+            check(all(set(t) == {"\u2022"} for t in typed),
+                  "typing is echoed by marks only: %r" % typed)
+            unlock.queryAction().doAction(0)
+            said = wait_for("the error line read out", lambda: inserted("login_tip1", before))
+            error_line = find(frame, "login_tip1")
+            shown = error_line.queryText().getText(0, -1)
+            check(said[-1] == shown and "password" in shown,
+                  "attempt %d: the error line said %r, shows %r" % (attempt + 1, said, shown))
+        check("container-live:assertive" in error_line.getAttributes(),
+              "the error line is a live region: %r" % error_line.getAttributes())
+
         # Typing through the bus; what was typed never comes back.
+        wait_for("the password edit emptied", lambda: edit.queryText().characterCount == 0)
+        before_unlock = len(events)
         edit.queryEditableText().insertText(0, PASSWORD, len(PASSWORD))
         text = edit.queryText()
         wait_for("the typed password", lambda: text.characterCount == len(PASSWORD))
@@ -150,6 +205,22 @@ def main():
                         and find(frame, "Btn_Encrypt"))
         check(home.name == "Security settings", "the home page's button: %r" % home.name)
         check(not showing(find(frame, "login_edit")), "the unlock page has gone")
+        # The new page is said by its first text (the drive's name) and the
+        # focus, gone with the unlock page, is on its first control.
+        device = find(frame, "DeviceName").name
+
+        def announced():
+            return [text for kind, _, text in events[before_unlock:]
+                    if kind.startswith("object:announcement")]
+
+        wait_for("the home page announced as %r (said: %r)" % (device, announced()),
+                 lambda: device in announced())
+        wait_for("the focus on the home page",
+                 lambda: any(kind.startswith("object:state-changed:focused") and
+                             source == "Btn_Encrypt" for kind, source, _ in
+                             events[before_unlock:]))
+        check(states(home).contains(pyatspi.STATE_FOCUSED), "Security settings has the focus")
+        print("pages announced: %r" % announced())
 
         # A pop-up is an alert that carries its text.
         find(frame, "safeRemove").queryAction().doAction(0)
