@@ -159,8 +159,10 @@ TEST(ServiceSupervisionDefaultTest, RootRunsOnlyWhatOnlyRootCouldChange) {
   const fs::path marker = dir / "ran";
   for (const char* folder : {"rootonly", "shared"}) {
     fs::create_directory(dir / folder);
+    // Written aside and renamed, so the marker never shows up empty.
     std::ofstream(dir / folder / "ORLUSSDServer")
-        << "#!/bin/sh\necho " << folder << " > " << marker << "\n";
+        << "#!/bin/sh\necho " << folder << " > " << marker << ".part && mv " << marker << ".part "
+        << marker << "\n";
     fs::permissions(dir / folder / "ORLUSSDServer", fs::perms(0755));
   }
   fs::permissions(dir, fs::perms(0755));
