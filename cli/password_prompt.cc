@@ -1,6 +1,9 @@
 #include "cli/password_prompt.h"
 
+#include <iostream>
+
 #include "platform/secure_zero.h"
+#include "platform/terminal.h"
 
 bool PasswordPrompt::Read(const char* prompt, std::string& out) {
   platform::SecureZero(out);
@@ -33,4 +36,13 @@ bool PasswordPrompt::ReadNew(const char* prompt, std::string& out, bool* mismatc
     return false;
   }
   return true;
+}
+
+bool ReadLineWithoutEcho(const char* prompt, std::ostream& prompts, std::string& out) {
+  // Never read a password that would be shown as it is typed. While echo is
+  // off, a signal that ends the program puts the terminal back first.
+  platform::TerminalEchoOff quiet(platform::kStandardInput);
+  if (!quiet.active()) return false;
+  prompts << prompt << std::flush;
+  return static_cast<bool>(std::getline(std::cin, out));
 }

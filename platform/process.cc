@@ -58,14 +58,11 @@ std::string ExecutableDir() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-namespace {
-
-// Whether a process of that program name runs, as `user` when given.
-bool FindProcess(std::string_view exeName, const uid_t* user) {
-  if (exeName.empty()) return false;
+bool ForEachProcess(const std::function<bool(const std::string& pid)>& visit,
+                    std::optional<uid_t> user) {
   DIR* proc = ::opendir("/proc");
   if (!proc) return false;
-  bool found = false;
+  bool stopped = false;
   while (dirent* entry = ::readdir(proc)) {
     if (!IsAllDigits(entry->d_name)) continue;
     if (user) {
@@ -74,22 +71,29 @@ bool FindProcess(std::string_view exeName, const uid_t* user) {
       const std::string dir = std::string("/proc/") + entry->d_name;
       if (::stat(dir.c_str(), &info) != 0 || info.st_uid != *user) continue;
     }
-    if (ProgramName(entry->d_name) == exeName) {
-      found = true;
+    if (visit(entry->d_name)) {
+      stopped = true;
       break;
     }
   }
   ::closedir(proc);
-  return found;
+  return stopped;
+}
+
+namespace {
+
+// Whether a process of that program name runs, as `user` when given.
+bool FindProcess(std::string_view exeName, std::optional<uid_t> user) {
+  if (exeName.empty()) return false;
+  return ForEachProcess([exeName](const std::string& pid) { return ProgramName(pid) == exeName; },
+                        user);
 }
 
 }  // namespace
 
-bool IsProcessRunning(std::string_view exeName) { return FindProcess(exeName, nullptr); }
+bool IsProcessRunning(std::string_view exeName) { return FindProcess(exeName, std::nullopt); }
 
-bool IsProcessRunningAs(std::string_view exeName, uid_t user) {
-  return FindProcess(exeName, &user);
-}
+bool IsProcessRunningAs(std::string_view exeName, uid_t user) { return FindProcess(exeName, user); }
 
 bool StartProcess(const std::string& path, const std::vector<std::string>& args) {
   if (path.empty()) return false;

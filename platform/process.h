@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,11 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args 
 bool StartProcessAs(const std::string& path, const ProcessIdentity& identity);
 
 int CurrentProcessId();
+
+// Calls `visit` with the id of each process in the process table (of those
+// that run as `user`, when given), in table order, until it answers true.
+// True when `visit` did.
+bool ForEachProcess(const std::function<bool(const std::string& pid)>& visit,
+                    std::optional<uid_t> user = std::nullopt);
 
 }  // namespace platform

@@ -21,4 +21,12 @@ inline std::u16string AnsiToWide(std::string_view ansi) { return Utf8ToUtf16(ans
 std::u16string_view TruncateUtf16(std::u16string_view text, std::size_t maxUnits);
 std::string_view TruncateUtf8(std::string_view text, std::size_t maxBytes);
 
+// The two halves of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The characters (code points) of `text`: a surrogate pair counts once, a
+// lone half once.
+std::size_t CodePointCount(std::u16string_view text);
+
 }  // namespace platform

@@ -1,14 +1,14 @@
 #include "platform/user_session.h"
 
-#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -57,19 +57,15 @@ std::optional<UserAccount> FindUser(uid_t uid) {
 
 std::vector<Environment> ProcessEnvironmentsOf(uid_t uid) {
   std::vector<Environment> found;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = ::readdir(proc)) {
-    const char* name = entry->d_name;
-    if (*name < '1' || *name > '9') continue;
-    struct stat info {};
-    const std::string dir = std::string("/proc/") + name;
-    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != uid) continue;
-    std::ifstream in(dir + "/environ", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    found.push_back(ParseEnvironText(text));
-  }
-  ::closedir(proc);
+  ForEachProcess(
+      [&found](const std::string& pid) {
+        std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        found.push_back(ParseEnvironText(text));
+        return false;
+      },
+      uid);
   return found;
 }
 

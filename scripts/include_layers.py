@@ -11,8 +11,9 @@ programs' users and may include what they test; they are not checked.
 import argparse
 import collections
 import os
-import re
 import sys
+
+from source_tree import includes, is_test_code, source_files
 
 # Lower number, lower layer. A folder may include from a lower layer and from
 # itself. common/ is counted per child (common/bridge, common/install).
@@ -26,39 +27,20 @@ LAYERS = {
     "cli": 3,
     "tools": 4,
 }
-SUPPORT_DIRS = {"tests", "testing"}
-SKIPPED_TOP = {"bench", "fuzz", "build", "scripts", "cmake", ".git"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def top_of(path):
     return path.split("/", 1)[0]
 
 
-def is_support(path):
-    return any(part in SUPPORT_DIRS for part in path.split("/")[:-1])
-
-
 def edges(root):
     found = collections.Counter()
-    for directory, subdirs, files in os.walk(root):
-        rel_dir = os.path.relpath(directory, root)
-        subdirs[:] = sorted(d for d in subdirs
-                            if not (rel_dir == "." and (d in SKIPPED_TOP or d.startswith("build"))))
-        for name in files:
-            if not name.endswith((".cc", ".h")):
-                continue
-            rel = os.path.normpath(os.path.join(rel_dir, name))
-            if top_of(rel) not in LAYERS or is_support(rel):
-                continue
-            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as source:
-                for line in source:
-                    match = INCLUDE.match(line)
-                    if not match:
-                        continue
-                    target = match.group(1)
-                    if top_of(target) in LAYERS and top_of(target) != top_of(rel):
-                        found[(top_of(rel), top_of(target))] += 1
+    for rel in source_files(root):
+        if top_of(rel) not in LAYERS or is_test_code(rel):
+            continue
+        for _, target, quoted in includes(root, rel):
+            if quoted and top_of(target) in LAYERS and top_of(target) != top_of(rel):
+                found[(top_of(rel), top_of(target))] += 1
     return found
 
 

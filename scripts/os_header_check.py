@@ -10,15 +10,12 @@ printed as file:line; the exit status is 1 when there is any.
 """
 
 import os
-import re
 import sys
 
-SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp")
+from source_tree import includes, is_test_code, source_files
 
 # Folders (relative to the root) whose files may include OS headers.
 ALLOWED_FOLDERS = ("platform", "emulator", "fuzz", "bench")
-# Folders of this name at any depth hold test code.
-TEST_FOLDER_NAMES = {"tests", "testing"}
 # The toolkit's backends: the SDL window, the X11 details beneath it and the
 # GLib main context pumped from the toolkit's loop.
 ALLOWED_FILES = {
@@ -53,9 +50,6 @@ OS_HEADERS = {
     "setupapi.h", "tlhelp32.h", "wtsapi32.h", "userenv.h",
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
-
-
 def is_os_header(name):
     if name.lower() in OS_HEADERS:
         return True
@@ -63,37 +57,20 @@ def is_os_header(name):
 
 
 def is_exempt(relative):
-    parts = relative.split("/")
-    if parts[0] in ALLOWED_FOLDERS:
-        return True
-    if any(part in TEST_FOLDER_NAMES for part in parts[:-1]):
+    if relative.split("/")[0] in ALLOWED_FOLDERS or is_test_code(relative):
         return True
     return relative in ALLOWED_FILES
-
-
-def is_build_or_hidden(folder, name):
-    if name.startswith("."):
-        return True
-    return os.path.exists(os.path.join(folder, name, "CMakeCache.txt"))
 
 
 def offenders(root):
     """(relative path, line number, header) of each include outside the allowed places."""
     found = []
-    for folder, subfolders, files in os.walk(root):
-        subfolders[:] = sorted(d for d in subfolders if not is_build_or_hidden(folder, d))
-        for name in sorted(files):
-            if not name.endswith(SOURCE_SUFFIXES):
-                continue
-            path = os.path.join(folder, name)
-            relative = os.path.relpath(path, root).replace(os.sep, "/")
-            if is_exempt(relative):
-                continue
-            with open(path, encoding="utf-8", errors="replace") as source:
-                for number, line in enumerate(source, 1):
-                    match = INCLUDE.match(line)
-                    if match and is_os_header(match.group(1)):
-                        found.append((relative, number, match.group(1)))
+    for relative in source_files(root):
+        if is_exempt(relative):
+            continue
+        for number, header, _ in includes(root, relative):
+            if is_os_header(header):
+                found.append((relative, number, header))
     return found
 
 

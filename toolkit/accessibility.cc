@@ -123,7 +123,7 @@ void Emitted() {
 // at once.
 void Soon(std::function<void()> task) {
   if (g_pump && g_active.load(std::memory_order_acquire)) {
-    g_pump->Post(std::move(task));
+    RunLater(std::move(task));
   } else {
     task();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/secure_zero.h"
+#include "platform/text.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/button.h"
 #include "toolkit/containers.h"
@@ -442,14 +443,7 @@ std::u16string ReadableText(ui::CControlUI* control) {
 }
 
 glong CharacterCount(std::u16string_view text) {
-  glong count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
-                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-    if (pair) ++i;
-    ++count;
-  }
-  return count;
+  return static_cast<glong>(platform::CodePointCount(text));
 }
 
 // Character (code point) offsets to UTF-16 units and back.
@@ -457,7 +451,7 @@ int UnitsBefore(const std::u16string& text, int characters) {
   int units = 0;
   for (int c = 0; c < characters && units < static_cast<int>(text.size()); ++c) {
     const char16_t ch = text[static_cast<std::size_t>(units)];
-    units += (ch >= 0xD800 && ch <= 0xDBFF) ? 2 : 1;
+    units += platform::IsHighSurrogate(ch) ? 2 : 1;
   }
   return std::min(units, static_cast<int>(text.size()));
 }
@@ -574,9 +568,6 @@ void DeleteText(AtkEditableText* text, gint start, gint end) {
   const std::u16string all = edit->GetText().str();
   ReplaceRange(edit, UnitsBefore(all, start), end < 0 ? -1 : UnitsBefore(all, end), "", 0);
 }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // A part of a text as a reader gets it; wiped once sent.
 struct Utf8Part {
@@ -775,12 +766,12 @@ void SendTextChanges(AtkObject* object, bool whole) {
     // What lies between the common start and the common end, on whole characters.
     std::size_t head = 0;
     while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
-    if (head > 0 && IsHighSurrogate(before[head - 1])) --head;
+    if (head > 0 && platform::IsHighSurrogate(before[head - 1])) --head;
     std::size_t tail = 0;
     while (tail < before.size() - head && tail < now.size() - head &&
            before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
       ++tail;
-    if (tail > 0 && IsLowSurrogate(now[now.size() - tail])) --tail;
+    if (tail > 0 && platform::IsLowSurrogate(now[now.size() - tail])) --tail;
     const std::u16string_view all(before);
     const gint position = static_cast<gint>(CharacterCount(all.substr(0, head)));
     const std::u16string_view removed = all.substr(head, before.size() - head - tail);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <set>
 #include <pugixml.hpp>
+#include <set>
 
 #include "toolkit/controls.h"
 #include "toolkit/menu.h"
@@ -136,31 +136,24 @@ struct BuilderImpl {
     for (pugi::xml_node node : window.children()) {
       std::string_view name = node.name();
       if (name == "Font") {
-        // A number that is absent or does not parse takes its default.
-        auto number = [&](const char* attribute, int fallback) {
+        // A value that is absent or does not parse takes its default (a flag
+        // is off).
+        auto valueOr = [&](const char* attribute, auto parse, auto fallback) {
           const char* text = node.attribute(attribute).as_string();
           if (!*text) return fallback;
-          auto n = attr::Int(text);
-          if (!n) WarnBadValue(attribute, text, "Font");
-          return n.value_or(fallback);
+          auto parsed = parse(text);
+          if (!parsed) WarnBadValue(attribute, text, "Font");
+          return parsed.value_or(fallback);
         };
-        int id = number("id", static_cast<int>(manager->GetFonts().size()));
+        int id = valueOr("id", attr::Int, static_cast<int>(manager->GetFonts().size()));
         if (!applyWindow && manager->GetFonts().count(id)) continue;
         FontSpec font;
         font.family = node.attribute("name").as_string("Sans");
-        font.size = number("size", 14);
-        // A flag that is absent or does not parse is off.
-        auto flag = [&](const char* attribute) {
-          const char* text = node.attribute(attribute).as_string();
-          if (!*text) return false;
-          auto on = attr::Bool(text);
-          if (!on) WarnBadValue(attribute, text, "Font");
-          return on.value_or(false);
-        };
-        font.bold = flag("bold");
-        font.italic = flag("italic");
-        font.underline = flag("underline");
-        manager->AddFont(id, font, flag("default"));
+        font.size = valueOr("size", attr::Int, 14);
+        font.bold = valueOr("bold", attr::Bool, false);
+        font.italic = valueOr("italic", attr::Bool, false);
+        font.underline = valueOr("underline", attr::Bool, false);
+        manager->AddFont(id, font, valueOr("default", attr::Bool, false));
       } else if (name == "Default") {
         std::string cls = node.attribute("name").as_string();
         if (!applyWindow && manager->GetDefaultAttributeList(cls)) continue;
@@ -297,8 +290,7 @@ CControlUI* CDialogBuilder::CreateFromXml(std::string_view xml, CPaintManagerUI*
     delete controls[i];
   }
   CControlUI* result = controls[0];
-  auto* container =
-      ControlCast<CContainerUI>(parent);
+  auto* container = ControlCast<CContainerUI>(parent);
   if (container) {
     container->Add(result);
   } else if (manager) {

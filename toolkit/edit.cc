@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/secure_zero.h"
+#include "platform/text.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/clipboard.h"
-#include "platform/secure_zero.h"
 #include "toolkit/paint_context.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/text_lock.h"
@@ -15,8 +16,8 @@ namespace ui {
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using platform::IsHighSurrogate;
+using platform::IsLowSurrogate;
 
 // The longest prefix of `text` of at most `units` UTF-16 units that does not
 // end inside a surrogate pair.
@@ -24,15 +25,6 @@ std::size_t SafePrefix(std::u16string_view text, std::size_t units) {
   if (units >= text.size()) return text.size();
   if (units > 0 && IsHighSurrogate(text[units - 1])) --units;
   return units;
-}
-
-std::size_t CodePoints(std::u16string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
-    ++n;
-  }
-  return n;
 }
 
 }  // namespace
@@ -234,7 +226,7 @@ void CEditUI::MoveCaret(int to, bool extend) {
 
 std::u16string CEditUI::DisplayText() const {
   if (!password_) return text_.str();
-  return std::u16string(CodePoints(text_.view()), passwordChar_);
+  return std::u16string(platform::CodePointCount(text_.view()), passwordChar_);
 }
 
 int CEditUI::CaretFromPoint(PaintContext* ctx, POINT pt) const {
@@ -361,7 +353,8 @@ void CEditUI::PaintBkColor(PaintContext& ctx) {
 
 int CEditUI::ShownUnits(int units) const {
   if (!password_) return units;
-  return static_cast<int>(CodePoints(text_.view().substr(0, static_cast<std::size_t>(units))));
+  return static_cast<int>(
+      platform::CodePointCount(text_.view().substr(0, static_cast<std::size_t>(units))));
 }
 
 void CEditUI::PaintText(PaintContext& ctx) {
@@ -436,7 +429,8 @@ const PropertyTable& CRichEditUI::Properties() const {
                                        {"limittext",
                                         [](CControlUI& c, std::string_view v) {
                                           auto limit = attr::Int(v);
-                                          if (limit) static_cast<CRichEditUI&>(c).SetMaxChar(*limit);
+                                          if (limit)
+                                            static_cast<CRichEditUI&>(c).SetMaxChar(*limit);
                                           return limit.has_value();
                                         }},
                                        {"rich", Ignored()},
