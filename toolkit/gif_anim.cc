@@ -17,6 +17,11 @@ const Animation* AnimationOf(const CDuiString& bkImage) {
   if (bkImage.IsEmpty()) return nullptr;
   return ResourceStore::Get().GetAnimation(ParseImageDescription(bkImage.ToUtf8()).file);
 }
+
+const Animation* DecodedAnimationOf(const CDuiString& bkImage) {
+  if (bkImage.IsEmpty()) return nullptr;
+  return ResourceStore::Get().DecodedAnimation(ParseImageDescription(bkImage.ToUtf8()).file);
+}
 }  // namespace
 
 CGifAnimUI::~CGifAnimUI() {
@@ -53,7 +58,11 @@ void CGifAnimUI::SetVisible(bool visible) {
 
 void CGifAnimUI::ScheduleNextFrame() {
   if (!manager_ || !playing_) return;
-  const Animation* anim = AnimationOf(GetBkImage());
+  // The frames are decoded when the animation is first painted, and its clock
+  // starts there: an animation on a page not shown yet (the wait page, at the
+  // program's start) costs nothing before it is.
+  const Animation* anim = DecodedAnimationOf(GetBkImage());
+  clockWaitsForPaint_ = anim == nullptr;
   if (!anim || anim->frames.size() < 2) return;
   int delay = anim->delaysMs[static_cast<std::size_t>(frame_) % anim->delaysMs.size()];
   if (delay < 0) return;
@@ -92,6 +101,7 @@ void CGifAnimUI::DoEvent(TEventUI& event) {
 void CGifAnimUI::PaintBkImage(PaintContext& ctx) {
   const Animation* anim = AnimationOf(GetBkImage());
   if (!anim || anim->frames.empty()) return;
+  if (clockWaitsForPaint_) ScheduleNextFrame();
   const Image& image = anim->frames[static_cast<std::size_t>(frame_) % anim->frames.size()];
   // Stretched over the control, like any background image.
   double sx = static_cast<double>(pos_.Width()) / image.width;

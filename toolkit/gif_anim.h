@@ -32,6 +32,7 @@ class CGifAnimUI : public CControlUI {
   bool autoPlay_ = true;
   bool playing_ = false;
   int frame_ = 0;
+  bool clockWaitsForPaint_ = false;  // playing, but not decoded yet: no timer runs
 };
 
 }  // namespace ui

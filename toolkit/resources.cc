@@ -286,6 +286,13 @@ const Animation* ResourceStore::GetAnimation(std::string_view file) {
   return d.animations.emplace(std::string(file), std::move(anim)).first->second.get();
 }
 
+const Animation* ResourceStore::DecodedAnimation(std::string_view file) {
+  Impl& d = impl();
+  std::lock_guard lock(d.mutex);
+  auto it = d.animations.find(file);
+  return it == d.animations.end() ? nullptr : it->second.get();
+}
+
 void ResourceStore::Clear() {
   Impl& d = impl();
   std::lock_guard lock(d.mutex);

@@ -36,6 +36,8 @@ class ResourceStore {
   const Image* GetImage(std::string_view file);
   // The first frame serves still use of a GIF too.
   const Animation* GetAnimation(std::string_view file);
+  // The animation if it has been decoded already (null otherwise): never decodes.
+  const Animation* DecodedAnimation(std::string_view file);
   void Clear();
 
  private:

@@ -172,7 +172,12 @@ TEST(GifTest, TheWindowTimerAdvancesTheFrames) {
   auto* gif = driver.Find<ui::CGifAnimUI>(u"wait");
   ASSERT_NE(gif, nullptr);
   EXPECT_TRUE(gif->IsPlaying());
+  // Nothing is decoded, and no frame advances, before the animation is first painted.
+  driver.Advance(std::chrono::milliseconds(300));
+  EXPECT_EQ(ui::ResourceStore::Get().DecodedAnimation("wait.gif"), nullptr);
+  EXPECT_EQ(gif->GetFrameIndex(), 0);
   EXPECT_EQ(PixelAt(window.GetPaintManager()->Render(), 20, 20), 0xFFFF0000u);
+  EXPECT_NE(ui::ResourceStore::Get().DecodedAnimation("wait.gif"), nullptr);
   driver.Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(gif->GetFrameIndex(), 1);
   EXPECT_EQ(PixelAt(window.GetPaintManager()->Render(), 20, 20), 0xFF0000FFu);
