@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "toolkit/text_lock.h"
 
 namespace toolkit {
@@ -21,6 +22,7 @@ namespace {
 std::mutex g_mutex;
 std::filesystem::path g_dir;
 int g_count = 0;
+bool g_registered = false;  // fontconfig holds fonts of the program
 
 // Pango caches what fontconfig knew when its font map was made.
 void RefreshPango() {
@@ -32,15 +34,59 @@ bool AddFile(const std::string& path) {
   std::lock_guard lock(TextEngineMutex());
   FcConfig* config = FcConfigGetCurrent();
   if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+  g_registered = true;
   RefreshPango();
   return true;
 }
 
-}  // namespace
+// Whether fontconfig took `file` among the program's own fonts.
+bool IsApplicationFont(FcConfig* config, const std::string& file) {
+  FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &name) == FcResultMatch &&
+        file == reinterpret_cast<const char*>(name))
+      return true;
+  }
+  return false;
+}
 
-bool RegisterPrivateFont(std::span<const unsigned char> bytes) {
-  if (bytes.empty()) return false;
-  std::lock_guard lock(g_mutex);
+// Adds the folder of a kept font: fontconfig reads what it learnt of the folder
+// from its cache where that is still valid, and scans the folder (and writes
+// the cache) where it is not.
+bool AddKeptFont(const std::filesystem::path& file) {
+  std::lock_guard lock(TextEngineMutex());
+  FcConfig* config = FcConfigGetCurrent();
+  const std::string folder = file.parent_path().string();
+  if (!FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()))) return false;
+  g_registered = true;
+  if (!IsApplicationFont(config, file.string())) return false;
+  RefreshPango();
+  return true;
+}
+
+// Writes the bytes beside `file` and renames them into place, so that no run
+// (of this program or another) ever finds half a font there.
+bool WriteKeptFont(std::span<const unsigned char> bytes, const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return false;
+  std::string part;
+  const int fd = platform::CreateUniqueFile(
+      (file.parent_path() / ("." + file.filename().string() + ".")).string(), ".part", &part);
+  if (fd < 0) return false;
+  const bool written =
+      platform::WriteAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!platform::CloseFile(fd) || !written) {
+    platform::RemoveFile(part);
+    return false;
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) platform::RemoveFile(part);
+  return !ec;
+}
+
+bool RegisterTemporaryCopy(std::span<const unsigned char> bytes) {
   if (g_dir.empty()) {
     // A temporary folder that is not one (TMPDIR naming nothing) refuses the
     // font instead of throwing out of the program's start-up.
@@ -63,6 +109,26 @@ bool RegisterPrivateFont(std::span<const unsigned char> bytes) {
   return AddFile(file.string());
 }
 
+}  // namespace
+
+bool RegisterPrivateFont(std::span<const unsigned char> bytes) {
+  if (bytes.empty()) return false;
+  std::lock_guard lock(g_mutex);
+  return RegisterTemporaryCopy(bytes);
+}
+
+bool RegisterPrivateFont(std::span<const unsigned char> bytes, const FontCacheSlot& slot) {
+  if (bytes.empty()) return false;
+  std::lock_guard lock(g_mutex);
+  const std::filesystem::path file = slot.folder / slot.key / slot.fileName;
+  std::error_code ec;
+  const bool kept = std::filesystem::file_size(file, ec) == bytes.size() && !ec;
+  if (kept && AddKeptFont(file)) return true;
+  // Missing, of another size, or refused as it is (damaged on disk): written again.
+  if (WriteKeptFont(bytes, file)) return AddKeptFont(file);
+  return RegisterTemporaryCopy(bytes);
+}
+
 bool RegisterPrivateFont(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -73,10 +139,13 @@ bool RegisterPrivateFont(const std::string& path) {
 
 void RemovePrivateFonts() {
   std::lock_guard lock(g_mutex);
+  if (g_registered) {
+    std::lock_guard textLock(TextEngineMutex());
+    FcConfigAppFontClear(FcConfigGetCurrent());
+    RefreshPango();
+    g_registered = false;
+  }
   if (g_dir.empty()) return;
-  std::lock_guard textLock(TextEngineMutex());
-  FcConfigAppFontClear(FcConfigGetCurrent());
-  RefreshPango();
   std::error_code ec;
   std::filesystem::remove_all(g_dir, ec);
   g_dir.clear();

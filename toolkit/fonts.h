@@ -2,6 +2,7 @@
 // and made visible to the text drawing of this process only.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -11,7 +12,21 @@ namespace toolkit {
 // process's fontconfig set. False when fontconfig does not take it.
 bool RegisterPrivateFont(std::span<const unsigned char> bytes);
 bool RegisterPrivateFont(const std::string& path);
-// Removes the private copies.
+
+// Where a font's file is kept from one run to the next: `folder`/`key`/`fileName`.
+// `key` names these exact bytes and must change whenever they do. Fontconfig
+// keeps what it learnt from scanning the folder in its own cache, so a later
+// run neither writes the file nor scans it again.
+struct FontCacheSlot {
+  std::filesystem::path folder;
+  std::string key;
+  std::string fileName;
+};
+// As above, with the file kept in `slot` (written there when missing or of
+// another size; written again once when fontconfig refuses what is there).
+// Where the slot cannot be written, the font goes to the temporary folder.
+bool RegisterPrivateFont(std::span<const unsigned char> bytes, const FontCacheSlot& slot);
+// Removes the private copies (a font kept in a cache slot stays there).
 void RemovePrivateFonts();
 // Whether fontconfig knows a family of that name (privately or from the system).
 bool HasFontFamily(const std::string& family);

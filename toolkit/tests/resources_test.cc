@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "toolkit/embedded.h"
 #include "toolkit/fonts.h"
@@ -48,6 +51,56 @@ TEST(FontTest, RegistersFontFilesAndRefusesJunk) {
   EXPECT_TRUE(toolkit::RegisterPrivateFont(std::string(path)));
   EXPECT_TRUE(toolkit::HasFontFamily("Inter"));
   toolkit::RemovePrivateFonts();
+}
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A kept font is written once and found again by later registrations; one
+// damaged on disk is written again; where its slot cannot be written, the font
+// still registers (from the temporary folder).
+TEST(FontTest, AKeptFontIsWrittenOnceReusedAndMendedWhenDamaged) {
+  namespace fs = std::filesystem;
+  const std::vector<unsigned char> bytes =
+      ReadBytes("/usr/share/fonts/opentype/inter/Inter-Regular.otf");
+  ASSERT_FALSE(bytes.empty()) << "install fonts-inter";
+  // A folder of the build tree rather than a new one per run: fontconfig keeps
+  // a cache file per folder it has scanned.
+  const fs::path folder = fs::current_path() / "kept-fonts";
+  fs::remove_all(folder);
+  const toolkit::FontCacheSlot slot{folder, "0123abcd", "Inter-Regular.otf"};
+  const fs::path file = folder / "0123abcd" / "Inter-Regular.otf";
+
+  ASSERT_TRUE(toolkit::RegisterPrivateFont(bytes, slot));
+  EXPECT_EQ(ReadBytes(file), bytes);
+  toolkit::RemovePrivateFonts();
+  EXPECT_TRUE(fs::exists(file));  // kept for the next run
+
+  const auto written = fs::last_write_time(file);
+  ASSERT_TRUE(toolkit::RegisterPrivateFont(bytes, slot));
+  EXPECT_EQ(fs::last_write_time(file), written);  // found, not written again
+  toolkit::RemovePrivateFonts();
+
+  // Damaged in place (same size): fontconfig refuses it, and it is written again.
+  fs::remove(file);
+  std::ofstream(file, std::ios::binary) << std::string(bytes.size(), '\0');
+  ASSERT_TRUE(toolkit::RegisterPrivateFont(bytes, slot));
+  EXPECT_EQ(ReadBytes(file), bytes);
+  toolkit::RemovePrivateFonts();
+  for (const auto& entry : fs::directory_iterator(folder / "0123abcd"))
+    EXPECT_EQ(entry.path().filename(), "Inter-Regular.otf");  // no part-written file left
+
+  // A slot below a file cannot be made: the font registers all the same.
+  const toolkit::FontCacheSlot blocked{file, "k", "Inter-Regular.otf"};
+  EXPECT_TRUE(toolkit::RegisterPrivateFont(bytes, blocked));
+  toolkit::RemovePrivateFonts();
+  // Junk is refused wherever it would be kept.
+  const unsigned char junk[] = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
+  EXPECT_FALSE(toolkit::RegisterPrivateFont(junk, {folder, "junk", "junk.otf"}));
+  toolkit::RemovePrivateFonts();
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -70,10 +70,7 @@ std::string ResolveLanguageFile(const std::string& lang) {
 bool RegisterFonts() {
   const auto fonts = BundledFonts();
   return RegisterFontsOrWarn(
-             fonts,
-             [](std::span<const unsigned char> bytes) {
-               return toolkit::RegisterPrivateFont(bytes);
-             },
+             fonts, RegisterBundledFont,
              [](const BundledFont& font) {
                std::cerr << "skin-gallery: font " << font.fileName << " could not be registered\n";
              }) == fonts.size();

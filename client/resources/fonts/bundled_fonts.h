@@ -6,6 +6,9 @@
 struct BundledFont {
   const char* fileName;  // "Inter-Regular.otf"
   std::span<const unsigned char> bytes;
+  // The start of the bytes' SHA-256 in hex, taken at build time: the name of
+  // these exact bytes where the font is kept between runs. Null: not kept.
+  const char* digest = nullptr;
 };
 
 // The fonts in registration order: Inter, then Inter Display, each Light to Bold.

@@ -8,7 +8,7 @@
 
 #include "client/resources/fonts/bundled_fonts.h"
 
-using FontRegistrar = std::function<bool(std::span<const unsigned char>)>;
+using FontRegistrar = std::function<bool(const BundledFont&)>;
 using FontFailureAction = std::function<void(const BundledFont& failed)>;
 
 // The message the user sees when a font cannot be registered.
@@ -21,8 +21,14 @@ inline constexpr char16_t kFontLoadErrorText[] = u"加载内存字体错误";
 std::size_t RegisterFontsOrWarn(std::span<const BundledFont> fonts,
                                 const FontRegistrar& registerFont,
                                 const FontFailureAction& onFailure);
-// With the toolkit's private registration and ShowFontLoadError.
+// With RegisterBundledFont and ShowFontLoadError.
 std::size_t RegisterFontsOrWarn(std::span<const BundledFont> fonts);
+
+// The toolkit's private registration of one font, kept between runs in the
+// user's cache folder ($XDG_CACHE_HOME/ORLUSSD/fonts, else ~/.cache/ORLUSSD/fonts)
+// under its digest, so that later starts neither write nor scan it again.
+// Without such a folder (or a digest) the font goes to a temporary folder.
+bool RegisterBundledFont(const BundledFont& font);
 
 // The warning of the start-up: a message box with kFontLoadErrorText, no owner
 // and an empty caption, waiting for OK.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,9 +54,9 @@ TEST(FontRegistration, StopsAtTheFirstMissingOrRefusedFontAndWarnsOnce) {
     std::vector<std::string> warnings;
     const std::size_t registered = RegisterFontsOrWarn(
         fake.fonts,
-        [&](std::span<const unsigned char> bytes) {
-          tried.push_back(bytes[0]);
-          return bytes[0] != c.refused;
+        [&](const BundledFont& font) {
+          tried.push_back(font.bytes[0]);
+          return font.bytes[0] != c.refused;
         },
         [&](const BundledFont& failed) { warnings.push_back(failed.fileName); });
     EXPECT_EQ(registered, c.registered);
@@ -66,11 +69,27 @@ TEST(FontRegistration, StopsAtTheFirstMissingOrRefusedFontAndWarnsOnce) {
   }
 }
 
-TEST(FontRegistration, TheBundledFontsRegisterWithoutAWarning) {
+TEST(FontRegistration, TheBundledFontsRegisterWithoutAWarningAndAreKeptInTheUsersCache) {
+  namespace fs = std::filesystem;
+  // A folder of the build tree: fontconfig, too, keeps its cache below it.
+  const fs::path cache = fs::current_path() / "user-cache";
+  fs::remove_all(cache);
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   toolkit::testing::UiDriver driver;  // a warning would show up as an unexpected modal
   EXPECT_EQ(RegisterFontsOrWarn(BundledFonts()), BundledFonts().size());
   EXPECT_TRUE(driver.ModalLog().empty());
   toolkit::RemovePrivateFonts();
+  for (const BundledFont& font : BundledFonts()) {
+    ASSERT_NE(font.digest, nullptr);
+    EXPECT_EQ(std::string(font.digest).size(), 16u);
+    const fs::path kept = cache / "ORLUSSD" / "fonts" / font.digest / font.fileName;
+    EXPECT_EQ(fs::file_size(kept), font.bytes.size()) << kept;
+  }
+  // The next start finds them there.
+  EXPECT_EQ(RegisterFontsOrWarn(BundledFonts()), BundledFonts().size());
+  toolkit::RemovePrivateFonts();
+  unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(cache);
 }
 
 TEST(FontRegistration, AMissingFontShowsTheMessageBoxOnce) {
