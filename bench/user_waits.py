@@ -169,8 +169,11 @@ class Session:
         self.service = subprocess.Popen([os.path.join(self.bin, "ORLUSSDServer"), "--foreground"],
                                         env=self.env, stdout=log, stderr=log)
 
-    def start_client(self, backend="sdl"):
+    def start_client(self, backend="sdl", instrumented=True):
         env = dict(self.env, ORLUSSD_BACKEND=backend)
+        if not instrumented:
+            env.pop("ORLUSSD_UI_DUMP")
+            env.pop("ORLUSSD_TRACE")
         log = open(os.path.join(self.dir, "client.log"), "ab")
         self.client = subprocess.Popen([os.path.join(self.bin, "ORLUSSD")], env=env, stdout=log,
                                        stderr=log)
@@ -378,7 +381,10 @@ def bench_plug_in(args, xserver, results):
 
 def bench_first_frame(args, xserver, results):
     """The client started by hand with a locked drive attached: its start until
-    the first frame of a real window is on the screen."""
+    the first frame of a real window is on the screen. The frame is timed on a
+    client as a user runs it (no control tree dump, no trace: they are this
+    benchmark's instruments); the unlock page, which only the dump can tell,
+    on a second start right after."""
     frames, pages = [], []
     session = Session(args.build, xserver, args.reenumerate_ms)
     try:
@@ -386,9 +392,13 @@ def bench_first_frame(args, xserver, results):
         for run in range(args.runs + 2):
             time.sleep(0.3)
             start = now()
-            session.start_client("sdl")
+            session.start_client("sdl", instrumented=False)
             drawn = wait_until(xserver.drawn_at_centre, 20, 0.001)
             frame = now() - start
+            session.end_client()
+            time.sleep(0.3)
+            start = now()
+            session.start_client("sdl")
             page = wait_until(lambda: session.shown_page() == PAGE_UNLOCK_PWD, 20, 0.001)
             page_time = now() - start
             session.end_client()
