@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -29,6 +30,12 @@ bool PathNamesOpenFile(const std::string& path, int fd);
 // A stream that reads the file open on `fd` from its beginning, through a
 // descriptor of its own: `fd` stays open. Null on a failure.
 std::FILE* ReadFromStart(int fd);
+
+// Writes `bytes` to a new hidden file beside `path` (synced) and renames it
+// over `path`, so that no reader, in this process or another, ever finds half
+// a file there. An existing file keeps its mode; the target of a symbolic link
+// is replaced, not the link. On a failure nothing is left beside `path`.
+bool ReplaceFile(const std::string& path, std::string_view bytes);
 
 // Removes the file `path` names (a link itself, not its target).
 bool RemoveFile(const std::string& path);

@@ -65,25 +65,11 @@ bool AddKeptFont(const std::filesystem::path& file) {
   return true;
 }
 
-// Writes the bytes beside `file` and renames them into place, so that no run
-// (of this program or another) ever finds half a font there.
 bool WriteKeptFont(std::span<const unsigned char> bytes, const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return false;
-  std::string part;
-  const int fd = platform::CreateUniqueFile(
-      (file.parent_path() / ("." + file.filename().string() + ".")).string(), ".part", &part);
-  if (fd < 0) return false;
-  const bool written =
-      platform::WriteAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!platform::CloseFile(fd) || !written) {
-    platform::RemoveFile(part);
-    return false;
-  }
-  std::filesystem::rename(part, file, ec);
-  if (ec) platform::RemoveFile(part);
-  return !ec;
+  return !ec && platform::ReplaceFile(file.string(),
+                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 bool RegisterTemporaryCopy(std::span<const unsigned char> bytes) {

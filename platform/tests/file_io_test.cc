@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/testing/test_dir.h"
 
@@ -62,6 +64,23 @@ TEST(FileIoTest, CreateForWritingEmptiesAnExistingFile) {
   ASSERT_TRUE(CloseFile(fd));
   EXPECT_EQ(ReadFile(dir / "out"), "new");
   EXPECT_EQ(CreateFileForWriting(dir / "no-such-folder/out"), -1);
+}
+
+TEST(FileIoTest, ReplaceKeepsTheModeAndLeavesOnlyTheFile) {
+  TempDir dir;
+  platform::testing::WriteFile(dir / "kept", "old contents");
+  fs::permissions(dir / "kept", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(ReplaceFile(dir / "kept", "new"));
+  EXPECT_EQ(ReadFile(dir / "kept"), "new");
+  EXPECT_EQ(fs::status(dir / "kept").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(ReplaceFile(dir / "made", "made"));
+  EXPECT_EQ(ReadFile(dir / "made"), "made");
+  EXPECT_FALSE(ReplaceFile(dir / "no-such-folder/x", "x"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "made"}));  // nothing half-written beside
 }
 
 TEST(FileIoTest, WhetherANameStillLeadsToTheOpenFile) {
