@@ -104,8 +104,8 @@ std::string SystemdServiceManager::UnitFileText(Scope scope, const std::string& 
          "# A stop or restart ends the service only: a client it started belongs to\n"
          "# the user and stays open.\n"
          "KillMode=process\n"
-         "# The service's state (the letter map it watches among it) lives in a\n"
-         "# folder of its own that only the service's user can write.\n"
+         "# The service keeps its state (the letter map it watches) in a folder\n"
+         "# of its own that only it can write.\n"
          "RuntimeDirectory=" +
          name +
          "\n"
