@@ -34,12 +34,12 @@ DeviceEventWatcher::~DeviceEventWatcher() { Stop(); }
 
 // The folder is checked on the descriptor it was opened with, and that very
 // folder is watched: a name swapped meanwhile changes nothing.
-bool DeviceEventWatcher::WatchFolder() {
-  const int folderFd = OpenPrivateFolder(folder_, &problem_);
+bool DeviceEventWatcher::WatchFolder(std::string* problem) {
+  const int folderFd = OpenPrivateFolder(folder_, problem);
   if (folderFd < 0) return false;
   const std::string opened = "/proc/self/fd/" + std::to_string(folderFd);
   const bool watching = ::inotify_add_watch(inotifyFd_, opened.c_str(), kWatchMask) >= 0;
-  if (!watching) problem_ = folder_ + " cannot be watched: " + std::strerror(errno);
+  if (!watching) *problem = folder_ + " cannot be watched: " + std::strerror(errno);
   ::close(folderFd);
   return watching;
 }
@@ -49,7 +49,7 @@ bool DeviceEventWatcher::Start() {
   inotifyFd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (inotifyFd_ < 0 || stopFd_ < 0) problem_ = std::string("no inotify: ") + std::strerror(errno);
-  if (inotifyFd_ >= 0 && stopFd_ >= 0 && WatchFolder()) {
+  if (inotifyFd_ >= 0 && stopFd_ >= 0 && WatchFolder(&problem_)) {
     try {
       thread_ = std::thread(&DeviceEventWatcher::Watch, this);
       return true;
@@ -93,7 +93,8 @@ void DeviceEventWatcher::Watch() {
       if (mask & IN_IGNORED) {
         // The folder itself went away (whoever mounts volumes may recreate
         // it): watch the new one, if it may still be watched.
-        WatchFolder();
+        std::string problem;
+        WatchFolder(&problem);
         return;
       }
       if (!IsLetterEntry(name)) return;

@@ -45,14 +45,14 @@ class DeviceEventWatcher {
   std::uint64_t EventsRead() const { return eventsRead_.load(); }
 
  private:
-  bool WatchFolder();
+  bool WatchFolder(std::string* problem);
   void Watch();
   void Post(WPARAM event);
 
   HWND target_;
   std::string folder_;
   Delivery delivery_;
-  std::string problem_;
+  std::string problem_;  // of Start; the watcher thread keeps its own
   int inotifyFd_ = -1;
   int stopFd_ = -1;
   std::thread thread_;
