@@ -3,6 +3,8 @@
 // DBT_DEVICEREMOVECOMPLETE when one goes (lParam 0), for any letter.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -13,25 +15,49 @@ namespace platform {
 
 class DeviceEventWatcher {
  public:
-  explicit DeviceEventWatcher(HWND target, std::string folder = LetterMapDir());
+  enum class Delivery {
+    // One message per change.
+    kEveryChange,
+    // At most one message waits for the window, whatever the rate of
+    // changes: the next is posted once the window called Taken(). For a
+    // window that acts on "something changed" alone.
+    kOnePending,
+  };
+
+  explicit DeviceEventWatcher(HWND target, std::string folder = LetterMapDir(),
+                              Delivery delivery = Delivery::kEveryChange);
   ~DeviceEventWatcher();
   DeviceEventWatcher(const DeviceEventWatcher&) = delete;
   DeviceEventWatcher& operator=(const DeviceEventWatcher&) = delete;
 
   // Creates the folder if needed and starts watching; changes made after
-  // Start returns are reported. False when the folder cannot be watched.
+  // Start returns are reported. False when the folder cannot be watched, or
+  // may not be (see OpenPrivateFolder): Problem() says why.
   bool Start();
   // Stops watching and joins the watcher thread; returns promptly.
   void Stop();
+  const std::string& Problem() const { return problem_; }
+
+  // With kOnePending: the window took the message; changes from now on post
+  // the next one. Any thread.
+  void Taken() { pending_.store(false); }
+  // How many events on letters the watcher has read (tests wait on it).
+  std::uint64_t EventsRead() const { return eventsRead_.load(); }
 
  private:
+  bool WatchFolder(std::string* problem);
   void Watch();
+  void Post(WPARAM event);
 
   HWND target_;
   std::string folder_;
+  Delivery delivery_;
+  std::string problem_;  // of Start; the watcher thread keeps its own
   int inotifyFd_ = -1;
   int stopFd_ = -1;
   std::thread thread_;
+  std::atomic<bool> pending_{false};
+  std::atomic<std::uint64_t> eventsRead_{0};
 };
 
 }  // namespace platform

@@ -7,14 +7,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace platform {
 
+// $DRIVESIM_DIR, else in the user's runtime folder, else in the runtime
+// folder systemd gives a system service (the first of $RUNTIME_DIRECTORY, its
+// own alone), else a folder in /tmp.
 inline std::string DriveSimDir() {
   if (const char* dir = std::getenv("DRIVESIM_DIR"); dir && *dir) return dir;
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
     return std::string(run) + "/drivesim";
+  if (const char* unit = std::getenv("RUNTIME_DIRECTORY"); unit && *unit == '/') {
+    const std::string first(unit, std::strcspn(unit, ":"));
+    return first + "/drivesim";
+  }
   return "/tmp/drivesim-" + std::to_string(::getuid());
 }
 

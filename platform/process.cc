@@ -58,26 +58,30 @@ std::string ExecutableDir() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool ForEachProcess(const std::function<bool(const std::string& pid)>& visit,
-                    std::optional<uid_t> user) {
+bool ForEachProcessFolder(const std::function<bool(const std::string& pid, int folderFd)>& visit,
+                          std::optional<uid_t> user) {
   DIR* proc = ::opendir("/proc");
   if (!proc) return false;
   bool stopped = false;
   while (dirent* entry = ::readdir(proc)) {
     if (!IsAllDigits(entry->d_name)) continue;
-    if (user) {
-      // The folder of a process belongs to the user it runs as.
-      struct stat info {};
-      const std::string dir = std::string("/proc/") + entry->d_name;
-      if (::stat(dir.c_str(), &info) != 0 || info.st_uid != *user) continue;
-    }
-    if (visit(entry->d_name)) {
-      stopped = true;
-      break;
-    }
+    const int folder =
+        ::openat(::dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) continue;  // gone meanwhile
+    // The folder of a process belongs to the user it runs as.
+    struct stat info {};
+    const bool counts = !user || (::fstat(folder, &info) == 0 && info.st_uid == *user);
+    stopped = counts && visit(entry->d_name, folder);
+    ::close(folder);
+    if (stopped) break;
   }
   ::closedir(proc);
   return stopped;
+}
+
+bool ForEachProcess(const std::function<bool(const std::string& pid)>& visit,
+                    std::optional<uid_t> user) {
+  return ForEachProcessFolder([&visit](const std::string& pid, int) { return visit(pid); }, user);
 }
 
 namespace {
@@ -104,7 +108,7 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args)
 
 bool StartProcessAs(const std::string& path, const ProcessIdentity& identity) {
   if (path.empty()) return false;
-  return SpawnDetached({path}, {.identity = &identity});
+  return SpawnDetached({path}, {.identity = &identity, .nullStdio = true});
 }
 
 int CurrentProcessId() { return static_cast<int>(::getpid()); }

@@ -33,8 +33,8 @@ bool IsProcessRunningAs(std::string_view exeName, uid_t user);
 // False when the program could not be executed.
 bool StartProcess(const std::string& path, const std::vector<std::string>& args = {});
 
-// StartProcess, but the program takes `identity` before it runs. `path` must
-// be a full path. False when the identity could not be taken or the program
+// StartProcess, but the program takes `identity` before it runs, with its
+// standard streams on /dev/null. `path` must be a full path. False when the identity could not be taken or the program
 // could not be executed.
 bool StartProcessAs(const std::string& path, const ProcessIdentity& identity);
 
@@ -45,5 +45,11 @@ int CurrentProcessId();
 // True when `visit` did.
 bool ForEachProcess(const std::function<bool(const std::string& pid)>& visit,
                     std::optional<uid_t> user = std::nullopt);
+// The same with each process's folder in /proc open on `folderFd` (opened
+// once, never through a link, its owner checked on that descriptor): what is
+// read relative to it is that process's, even when its id is taken by another
+// process meanwhile.
+bool ForEachProcessFolder(const std::function<bool(const std::string& pid, int folderFd)>& visit,
+                          std::optional<uid_t> user = std::nullopt);
 
 }  // namespace platform

@@ -22,7 +22,8 @@ class ServiceManager {
  public:
   virtual ~ServiceManager() = default;
   // Registers an automatically started service running `exePath`. False when
-  // it exists already or cannot be created.
+  // it exists already or cannot be created. A registration left damaged (cut
+  // short while it was written) is written again.
   virtual bool Install(const std::string& name, const std::string& description,
                        const std::string& exePath) = 0;
   // Asks for a start or a stop and returns without waiting for it to finish.

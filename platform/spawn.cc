@@ -44,7 +44,10 @@ struct ChildPlan {
   std::vector<char*> envp;
   const ProcessIdentity* identity = nullptr;
   int stdoutFd = -1;
+  bool discardStderr = false;
+  bool nullStdio = false;
   int devNull = -1;
+  int maxFd = 0;
 
   bool Prepare(const std::vector<std::string>& args, const SpawnOptions& options) {
     if (args.empty()) return false;
@@ -63,10 +66,14 @@ struct ChildPlan {
       envp.push_back(nullptr);
     }
     stdoutFd = options.stdoutFd;
-    if (options.discardStderr) {
-      devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    discardStderr = options.discardStderr;
+    nullStdio = options.nullStdio;
+    if (discardStderr || nullStdio) {
+      devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       if (devNull < 0) return false;
     }
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    maxFd = openMax > 0 && openMax < 1 << 20 ? static_cast<int>(openMax) : 1 << 20;
     return true;
   }
   ~ChildPlan() {
@@ -95,6 +102,14 @@ void ResetSignals() {
   ::_exit(127);
 }
 
+// In the child: every descriptor above `last` is closed by the exec, those
+// this process opened without close-on-exec too. Marked rather than closed, so
+// that the error pipe still reports a failed exec.
+void CloseOnExecAbove(int last, int maxFd) {
+  if (::close_range(static_cast<unsigned>(last) + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = last + 1; fd < maxFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // In the child, after the fork: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const ChildPlan& plan, int errorFd) {
   if (plan.identity) {
@@ -104,8 +119,13 @@ void ResetSignals() {
       ReportAndExit(errorFd);
     if (::chdir(id.workDir.c_str()) != 0) (void)!::chdir("/");
   }
+  if (plan.nullStdio) {
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      if (::dup2(plan.devNull, stream) < 0) ReportAndExit(errorFd);
+  }
   if (plan.stdoutFd >= 0 && ::dup2(plan.stdoutFd, STDOUT_FILENO) < 0) ReportAndExit(errorFd);
-  if (plan.devNull >= 0 && ::dup2(plan.devNull, STDERR_FILENO) < 0) ReportAndExit(errorFd);
+  if (plan.discardStderr && ::dup2(plan.devNull, STDERR_FILENO) < 0) ReportAndExit(errorFd);
+  CloseOnExecAbove(STDERR_FILENO, plan.maxFd);
   ::execve(plan.program.c_str(), plan.argv.data(), plan.identity ? plan.envp.data() : environ);
   ReportAndExit(errorFd);
 }

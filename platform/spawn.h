@@ -1,5 +1,9 @@
 // Starting programs: the one place where this system forks and executes.
 //
+// A child gets no descriptor of this process but its standard streams (and
+// what the options put there): whatever this process opened, a root service
+// among them, stays its own.
+//
 // Every child starts with an empty signal mask and every signal at its
 // default action, whatever this process blocks or ignores: the client keeps
 // its session signals blocked for a listener thread and ignores SIGPIPE, and
@@ -31,6 +35,9 @@ struct SpawnOptions {
   int stdoutFd = -1;
   // The child's standard error goes to /dev/null.
   bool discardStderr = false;
+  // The child's standard input, output and error are all /dev/null: none of
+  // this process's streams (a service's journal stream) reaches it.
+  bool nullStdio = false;
 };
 
 // The executable file `name` names: itself when it holds a '/', else the first

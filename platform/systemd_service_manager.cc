@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "platform/file_io.h"
 #include "platform/spawn.h"
 
 namespace platform {
@@ -47,6 +49,11 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string PropertyValue(const std::string& text, const std::string& property) {
   const std::string prefix = property + "=";
   std::size_t pos = 0;
@@ -77,9 +84,11 @@ SystemdServiceManager::CommandRunner SystemdServiceManager::RealCommandRunner() 
   return RunForOutput;
 }
 
-std::string SystemdServiceManager::UnitFileText(Scope scope, const std::string& description,
+std::string SystemdServiceManager::UnitFileText(Scope scope, const std::string& name,
+                                                const std::string& description,
                                                 const std::string& exePath) {
-  if (exePath.empty() || exePath.front() != '/' || HasControlCharacter(exePath) ||
+  if (!IsValidUnitName(name) || name.find(':') != std::string::npos || name.front() == '.' ||
+      exePath.empty() || exePath.front() != '/' || HasControlCharacter(exePath) ||
       HasControlCharacter(description))
     return {};
   return "[Unit]\n"
@@ -94,7 +103,13 @@ std::string SystemdServiceManager::UnitFileText(Scope scope, const std::string& 
          "\n"
          "# A stop or restart ends the service only: a client it started belongs to\n"
          "# the user and stays open.\n"
-         "KillMode=process\n\n"
+         "KillMode=process\n"
+         "# The service keeps its state (the letter map it watches) in a folder\n"
+         "# of its own that only it can write.\n"
+         "RuntimeDirectory=" +
+         name +
+         "\n"
+         "RuntimeDirectoryMode=0700\n\n"
          "[Install]\n"
          "WantedBy=" +
          (scope == Scope::kSystem ? "multi-user.target" : "default.target") + "\n";
@@ -110,18 +125,24 @@ int SystemdServiceManager::Systemctl(std::vector<std::string> args, std::string*
 bool SystemdServiceManager::Install(const std::string& name, const std::string& description,
                                     const std::string& exePath) {
   if (!IsValidUnitName(name)) return false;
-  const std::string text = UnitFileText(scope_, description, exePath);
+  const std::string text = UnitFileText(scope_, name, description, exePath);
   if (text.empty()) return false;
   const std::string unit = name + ".service";
   const std::filesystem::path unitPath = std::filesystem::path(unitDir_) / unit;
   std::error_code ec;
-  if (std::filesystem::exists(unitPath, ec) || Query(name) != ServiceState::kNotInstalled)
+  const auto existing = std::filesystem::symlink_status(unitPath, ec);
+  if (std::filesystem::exists(existing)) {
+    // A link (a masked or linked unit) is the administrator's, and a file as
+    // it would be written is installed already. Any other file of that name
+    // is one whose writing was cut short: it is written again.
+    if (!std::filesystem::is_regular_file(existing) || ReadWholeFile(unitPath) == text)
+      return false;
+  } else if (Query(name) != ServiceState::kNotInstalled) {
     return false;
-  std::filesystem::create_directories(unitDir_, ec);
-  {
-    std::ofstream out(unitPath, std::ios::binary);
-    if (!(out << text) || !out.flush()) return false;
   }
+  std::filesystem::create_directories(unitDir_, ec);
+  // Written beside and renamed into place: never found half-written.
+  if (!ReplaceFile(unitPath.string(), text)) return false;
   if (Systemctl({"daemon-reload"}) != 0 || Systemctl({"enable", unit}) != 0) {
     std::filesystem::remove(unitPath, ec);
     Systemctl({"daemon-reload"});

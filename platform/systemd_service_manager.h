@@ -23,11 +23,15 @@ class SystemdServiceManager final : public ServiceManager {
 
   static std::string DefaultUnitDir(Scope scope);
   static CommandRunner RealCommandRunner();
-  // The unit file's text; empty when the description or path cannot be put
-  // into one safely.
-  static std::string UnitFileText(Scope scope, const std::string& description,
-                                  const std::string& exePath);
+  // The unit file's text; empty when the name, description or path cannot be
+  // put into one safely. The service gets a runtime folder named `name`
+  // ($RUNTIME_DIRECTORY), its own alone.
+  static std::string UnitFileText(Scope scope, const std::string& name,
+                                  const std::string& description, const std::string& exePath);
 
+  // A unit file of that name that differs from what Install would write (one
+  // cut short while it was written) is written again; a link there (a masked
+  // unit) is left alone.
   bool Install(const std::string& name, const std::string& description,
                const std::string& exePath) override;
   bool Start(const std::string& name) override;

@@ -1,12 +1,12 @@
 #include "platform/user_session.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/process.h"
 
@@ -55,18 +55,40 @@ std::optional<UserAccount> FindUser(uid_t uid) {
   return account;
 }
 
-std::vector<Environment> ProcessEnvironmentsOf(uid_t uid) {
-  std::vector<Environment> found;
-  ForEachProcess(
-      [&found](const std::string& pid) {
-        std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        found.push_back(ParseEnvironText(text));
-        return false;
+namespace {
+
+// At most `byteCap` bytes of the file `name` in the folder open on `folderFd`,
+// cut after its last complete entry when the cap was reached.
+std::string ReadEnvironText(int folderFd, const char* name, std::size_t byteCap) {
+  std::string text;
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return text;
+  text.resize(byteCap);
+  std::size_t used = 0;
+  while (used < byteCap) {
+    const ssize_t n = ::read(fd, text.data() + used, byteCap - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(used);
+  if (used == byteCap) {
+    const std::size_t lastEnd = text.rfind('\0');
+    text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ForEachProcessEnvironment(uid_t uid, const std::function<bool(const Environment&)>& visit,
+                               std::size_t byteCap) {
+  return ForEachProcessFolder(
+      [&](const std::string&, int folderFd) {
+        return visit(ParseEnvironText(ReadEnvironText(folderFd, "environ", byteCap)));
       },
       uid);
-  return found;
 }
 
 Environment OwnEnvironment() {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,9 +28,17 @@ struct UserAccount {
 // its groups cannot be listed.
 std::optional<UserAccount> FindUser(uid_t uid);
 
-// The environments of the processes that run as `uid`, in process-table
-// order; those that cannot be read are empty.
-std::vector<Environment> ProcessEnvironmentsOf(uid_t uid);
+// More than any session's environment: what lies beyond is not read.
+inline constexpr std::size_t kEnvironmentByteCap = 64 * 1024;
+
+// Calls `visit` with the environment of each process that runs as `uid`, in
+// process-table order, until it answers true; true when it did. Each is read
+// from the process's own folder (see ForEachProcessFolder), so a process id
+// taken over by another account's process yields nothing of that account.
+// At most `byteCap` bytes are read; an entry cut there is left out. One that
+// cannot be read is empty.
+bool ForEachProcessEnvironment(uid_t uid, const std::function<bool(const Environment&)>& visit,
+                               std::size_t byteCap = kEnvironmentByteCap);
 
 // This process's environment as it is now.
 Environment OwnEnvironment();

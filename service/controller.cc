@@ -55,6 +55,11 @@ int RunOrInstall(platform::ServiceManager& manager, const ControllerIo& io) {
   }
   if (state == ServiceState::kNotInstalled) {
     if (!InstallService(manager, io, state)) return 1;
+  } else if (state == ServiceState::kStopped) {
+    // A unit whose writing was cut short loads as a stopped (or masked) one:
+    // installing again writes it whole and leaves a sound one as it is.
+    if (const std::string path = io.ownPath(); !path.empty())
+      manager.Install(install_layout::kServiceName, kServiceDescription, path);
   }
   switch (state) {
     case ServiceState::kStopped:

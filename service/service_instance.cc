@@ -110,6 +110,9 @@ class TickTarget final : public platform::MessageTarget {
         msg == platform::WM_DEVICECHANGE &&
         (wParam == platform::DBT_DEVICEARRIVAL || wParam == platform::DBT_DEVICEREMOVECOMPLETE);
     if (!tick && !deviceChange) return 0;
+    // Changes from now on ask for another listing; those before it are in
+    // this one.
+    if (deviceChange && devices_) devices_->Taken();
     if (instance_.running.load() == 0) {
       platform::PostQuitMessage(0);
       return 0;
@@ -118,11 +121,14 @@ class TickTarget final : public platform::MessageTarget {
     return 0;
   }
 
+  void SetDevices(platform::DeviceEventWatcher* devices) { devices_ = devices; }
+
   static constexpr platform::UINT_PTR kTimerId = 111;
 
  private:
   ServiceInstance& instance_;
   Watcher& watcher_;
+  platform::DeviceEventWatcher* devices_ = nullptr;
 };
 
 }  // namespace
@@ -137,10 +143,14 @@ int WatchThreadProc(ServiceInstance& instance) {
   TickTarget target(instance, watcher);
   const platform::HWND hwnd = loop.AddWindow(&target);
   loop.SetTimer(hwnd, TickTarget::kTimerId, instance.tickMs);
-  platform::DeviceEventWatcher devices(hwnd);
+  // However fast the letter map changes (anyone who may write there could
+  // make it churn), at most one listing waits.
+  platform::DeviceEventWatcher devices(hwnd, platform::LetterMapDir(),
+                                       platform::DeviceEventWatcher::Delivery::kOnePending);
+  target.SetDevices(&devices);
   if (!devices.Start())
-    std::fprintf(stderr, "%s: volumes cannot be watched; drives are listed once a second\n",
-                 install_layout::kServiceName);
+    std::fprintf(stderr, "%s: volumes cannot be watched (%s); drives are listed once a second\n",
+                 install_layout::kServiceName, devices.Problem().c_str());
   loop.Run();
   devices.Stop();
   loop.KillTimer(hwnd, TickTarget::kTimerId);

@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 #include "platform/systemd_service_manager.h"
+#include "platform/user_service_manager.h"
 #include "platform/user_session.h"
 
 namespace svc {
@@ -44,15 +45,6 @@ bool ParseUid(const std::string& text, uid_t& uid) {
   return true;
 }
 
-// The environments of the processes of `uid` that have a display, in the
-// order of /proc.
-std::vector<std::map<std::string, std::string>> EnvironmentsOfUser(uid_t uid) {
-  std::vector<std::map<std::string, std::string>> found;
-  for (auto& env : platform::ProcessEnvironmentsOf(uid))
-    if (env.contains("DISPLAY") || env.contains("WAYLAND_DISPLAY")) found.push_back(std::move(env));
-  return found;
-}
-
 }  // namespace
 
 std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run) {
@@ -80,24 +72,27 @@ std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run) {
   return session;
 }
 
-std::map<std::string, std::string> SessionEnvironmentAmong(
-    const SeatSession& session, const std::vector<std::map<std::string, std::string>>& candidates) {
+std::map<std::string, std::string> SessionEnvironmentFrom(const SeatSession& session,
+                                                          const EnvironmentSource& source) {
   auto value = [](const std::map<std::string, std::string>& env, const char* key) {
     const auto it = env.find(key);
     return it == env.end() ? std::string() : it->second;
   };
-  auto hasDisplay = [&](const std::map<std::string, std::string>& env) {
-    return !value(env, "DISPLAY").empty() || !value(env, "WAYLAND_DISPLAY").empty();
-  };
-  for (const auto& env : candidates)
-    if (hasDisplay(env) && value(env, "XDG_SESSION_ID") == session.id) return env;
-  // Not a remote login's forwarded display, nor another display than logind's.
-  for (const auto& env : candidates) {
-    if (!hasDisplay(env) || env.contains("SSH_CONNECTION") || env.contains("SSH_CLIENT")) continue;
-    if (!session.display.empty() && value(env, "DISPLAY") != session.display) continue;
-    return env;
-  }
-  return {};
+  std::map<std::string, std::string> own;
+  std::map<std::string, std::string> local;
+  source([&](const std::map<std::string, std::string>& env) {
+    if (value(env, "DISPLAY").empty() && value(env, "WAYLAND_DISPLAY").empty()) return false;
+    if (value(env, "XDG_SESSION_ID") == session.id) {
+      own = env;
+      return true;
+    }
+    // Not a remote login's forwarded display, nor another display than logind's.
+    if (local.empty() && !env.contains("SSH_CONNECTION") && !env.contains("SSH_CLIENT") &&
+        (session.display.empty() || value(env, "DISPLAY") == session.display))
+      local = env;
+    return false;
+  });
+  return own.empty() ? local : own;
 }
 
 std::vector<std::string> ClientEnvironment(
@@ -124,9 +119,6 @@ std::vector<std::string> ClientEnvironment(
                                              "XDG_DATA_DIRS",
                                              "LANG",
                                              "LANGUAGE",
-                                             "LC_ALL",
-                                             "LC_MESSAGES",
-                                             "LC_CTYPE",
                                              // the input method, for typing names and hints
                                              "XMODIFIERS",
                                              "GTK_IM_MODULE",
@@ -136,6 +128,8 @@ std::vector<std::string> ClientEnvironment(
     auto it = sessionProcessEnv.find(key);
     if (it != sessionProcessEnv.end() && !it->second.empty()) env[key] = it->second;
   }
+  for (const auto& [key, value] : sessionProcessEnv)
+    if (key.starts_with("LC_") && !value.empty()) env[key] = value;
   // logind's display is the seat's own; it goes before any process's.
   if (!session.display.empty()) env["DISPLAY"] = session.display;
   if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) return {};
@@ -148,25 +142,35 @@ std::vector<std::string> ClientEnvironment(
   return out;
 }
 
-bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run) {
+bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run,
+                            const platform::UserServiceManager& userManager) {
   const auto session = FindActiveSeatSession(run);
   if (!session) return false;
   auto account = platform::FindUser(session->uid);
   if (!account) return false;
   const auto env =
       ClientEnvironment(*session, account->home, account->shell,
-                        SessionEnvironmentAmong(*session, EnvironmentsOfUser(session->uid)),
+                        SessionEnvironmentFrom(*session,
+                                               [uid = session->uid](const auto& visit) {
+                                                 platform::ForEachProcessEnvironment(uid, visit);
+                                               }),
                         platform::OwnEnvironment());
   if (env.empty()) return false;
-  return platform::StartProcessAs(path, {.uid = session->uid,
-                                         .gid = account->gid,
-                                         .groups = std::move(account->groups),
-                                         .workDir = account->home,
-                                         .environment = env});
+  const platform::ProcessIdentity identity{.uid = session->uid,
+                                           .gid = account->gid,
+                                           .groups = std::move(account->groups),
+                                           .workDir = account->home,
+                                           .environment = env};
+  // Through the user's own service manager the client is part of the user's
+  // login session, as anything the user starts is; without one it is started
+  // directly, with nothing of the service's but the environment made above.
+  if (userManager.RunsFor(session->uid) && userManager.Start(path, identity)) return true;
+  return platform::StartProcessAs(path, identity);
 }
 
 bool LaunchInConsoleSession(const std::string& path) {
-  return LaunchInConsoleSession(path, platform::SystemdServiceManager::RealCommandRunner());
+  return LaunchInConsoleSession(path, platform::SystemdServiceManager::RealCommandRunner(),
+                                platform::UserServiceManager());
 }
 
 bool LaunchAsCurrentUser(const std::string& path) { return platform::StartProcess(path); }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_service_manager.h"
 #include "platform/user_session.h"
 
 namespace svc {
@@ -35,17 +36,22 @@ struct SeatSession {
 // be asked.
 std::optional<SeatSession> FindActiveSeatSession(const CommandRunner& run);
 
-// Of the environments of processes of `session`'s user that have a display,
-// the one the desktop session gives its programs: that of a process of the
-// session itself; else one that is neither a remote login (SSH) nor on
-// another display than logind's. Empty when there is none.
-std::map<std::string, std::string> SessionEnvironmentAmong(
-    const SeatSession& session, const std::vector<std::map<std::string, std::string>>& candidates);
+// Offers environments to `visit` one at a time until it answers true.
+using EnvironmentSource = std::function<void(
+    const std::function<bool(const std::map<std::string, std::string>& env)>& visit)>;
+
+// Of the environments `source` offers (those of the processes of `session`'s
+// user), the one the desktop session gives its programs: that of a process of
+// the session itself, the first one found ending the search; else the first
+// one with a display that is neither a remote login (SSH) nor on another
+// display than logind's. Empty when there is none.
+std::map<std::string, std::string> SessionEnvironmentFrom(const SeatSession& session,
+                                                          const EnvironmentSource& source);
 
 // The environment of the client started in `session` for the user whose home
 // and shell are given: the user's own variables, the session's runtime folder
 // and bus, the display, language and input-method variables of
-// `sessionProcessEnv` (see SessionEnvironmentAmong) with logind's display
+// `sessionProcessEnv` (see SessionEnvironmentFrom) with logind's display
 // before its own, then the variables of `inherited` that point the client at
 // the same drives as the service (DRIVESIM_*, ORLU_*, ORLUSSD_*). Empty when
 // no display is known.
@@ -54,12 +60,18 @@ std::vector<std::string> ClientEnvironment(
     const std::map<std::string, std::string>& sessionProcessEnv,
     const std::map<std::string, std::string>& inherited);
 
-// Starts `path` (no arguments) as the user of the active seat0 session, in a
-// process session of its own, not waited for. False when there is no such
-// session or the program could not be executed.
+// Starts `path` (no arguments) as the user of the active seat0 session, not
+// waited for: as a transient service of the user's own service manager where
+// one runs, so that the client is part of the user's login session; else
+// directly, in a process session of its own with its standard streams on
+// /dev/null. Either way it gets no descriptor of the service's and only the
+// environment ClientEnvironment makes. False when there is no such session or
+// the program could not be executed.
 bool LaunchInConsoleSession(const std::string& path);
-// The same with `run` for logind's answers (tests).
-bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run);
+// The same with `run` for logind's answers and `userManager` for the user's
+// service manager (tests).
+bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run,
+                            const platform::UserServiceManager& userManager);
 
 // Starts `path` as the user who runs the service (the foreground mode).
 bool LaunchAsCurrentUser(const std::string& path);

@@ -9,7 +9,7 @@
 int main() {
   using platform::SystemdServiceManager;
   const std::string text = SystemdServiceManager::UnitFileText(
-      SystemdServiceManager::Scope::kSystem, svc::kServiceDescription,
+      SystemdServiceManager::Scope::kSystem, install_layout::kServiceName, svc::kServiceDescription,
       install_layout::ServiceProgramIn(install_layout::DefaultInstallRoot()));
   if (text.empty()) return 1;
   return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;

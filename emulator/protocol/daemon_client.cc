@@ -56,6 +56,14 @@ std::optional<Json::Value> AskDaemon(const Json::Value& request, int timeout_ms)
   if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return std::nullopt;
   }
+  // Anyone can make the folder in /tmp a caller without a runtime folder
+  // falls back to, and listen there: only a daemon of the caller's own user,
+  // or root's, is believed.
+  ucred peer{};
+  socklen_t peerSize = sizeof peer;
+  if (::getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 ||
+      (peer.uid != ::geteuid() && peer.uid != 0))
+    return std::nullopt;
   if (!WriteAll(socket.fd(), ToJsonLine(request))) return std::nullopt;
   const auto line = ReadLine(socket.fd());
   if (!line) return std::nullopt;

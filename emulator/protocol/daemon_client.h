@@ -20,8 +20,8 @@ inline constexpr char kReplyTimeoutVariable[] = "DRIVESIM_REPLY_TIMEOUT_MS";
 int LibraryReplyTimeoutMs();
 
 // Sends one request to the daemon of the current emulator folder and returns
-// its reply; nullopt when the daemon cannot be reached or does not answer in
-// time.
+// its reply; nullopt when the daemon cannot be reached, does not answer in
+// time, or runs as neither this user nor root.
 std::optional<Json::Value> AskDaemon(const Json::Value& request, int timeout_ms = kDaemonTimeoutMs);
 
 }  // namespace drivesim

@@ -1,10 +1,15 @@
 // What the daemon and the command line accept from outside: requests with
 // fields of the wrong type, volume folders that formatting would wipe, and
 // the emulator folder named by the environment, a state file it cannot read.
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +23,54 @@ namespace drivesim::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Anyone may make the emulator folder a caller without a runtime folder falls
+// back to (in /tmp) and listen in it: a daemon of another user is not
+// believed, one of root's is.
+TEST(DaemonClientTest, OnlyADaemonOfTheCallersUserOrRootsIsBelieved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
+  std::string dir = (fs::temp_directory_path() / "drivesim-peer-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  ::chmod(dir.c_str(), 0777);
+  const char* saved = std::getenv("DRIVESIM_DIR");
+  const std::string savedDir = saved ? saved : "";
+  ::setenv("DRIVESIM_DIR", dir.c_str(), 1);
+  const std::string socketPath = dir + "/daemon.sock";
+  const std::string bound = dir + "/bound.sock";
+  auto answeredBy = [&](uid_t uid) {
+    fs::remove(socketPath);
+    const pid_t server = ::fork();
+    if (server == 0) {
+      // A daemon that answers anything: listening before its name appears.
+      if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, bound.c_str(), sizeof address.sun_path - 1);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          ::listen(fd, 1) != 0 || ::rename(bound.c_str(), socketPath.c_str()) != 0)
+        ::_exit(1);
+      const int client = ::accept(fd, nullptr, nullptr);
+      for (char c = 0; ::read(client, &c, 1) == 1 && c != '\n';) {
+      }
+      const char reply[] = "{\"ok\":true}\n";
+      (void)!::write(client, reply, sizeof reply - 1);
+      ::_exit(0);
+    }
+    DriveSim::WaitUntil([&] { return fs::exists(socketPath); });
+    const bool answered = AskDaemon(Json::Value(Json::objectValue), 2000).has_value();
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    return answered;
+  };
+  EXPECT_TRUE(answeredBy(0));
+  EXPECT_FALSE(answeredBy(65534));
+  if (saved)
+    ::setenv("DRIVESIM_DIR", savedDir.c_str(), 1);
+  else
+    ::unsetenv("DRIVESIM_DIR");
+  fs::remove_all(dir);
+}
 
 class MalformedRequestTest : public DriveSimTest,
                              public ::testing::WithParamInterface<const char*> {};

@@ -67,15 +67,18 @@ TEST_F(SystemdServiceManagerTest, InstallWritesAUnitAndEnablesIt) {
             "[Service]\nType=notify\nNotifyAccess=main\nExecStart=\"/opt/my app/Server\"\n"
             "# A stop or restart ends the service only: a client it started belongs to\n"
             "# the user and stays open.\n"
-            "KillMode=process\n\n"
+            "KillMode=process\n"
+            "# The service keeps its state (the letter map it watches) in a folder\n"
+            "# of its own that only it can write.\n"
+            "RuntimeDirectory=ORLUSSDServer\nRuntimeDirectoryMode=0700\n\n"
             "[Install]\nWantedBy=default.target\n");
   EXPECT_EQ(commands,
             (std::vector<std::string>{"systemctl --user show --property=LoadState,ActiveState "
                                       "ORLUSSDServer.service",
                                       "systemctl --user daemon-reload",
                                       "systemctl --user enable ORLUSSDServer.service"}));
-  // Installed already: refused.
-  EXPECT_FALSE(manager.Install("ORLUSSDServer", "again", "/opt/Server"));
+  // Installed already, as it would be written again: refused.
+  EXPECT_FALSE(manager.Install("ORLUSSDServer", "Watches 100% of drives", "/opt/my app/Server"));
 }
 
 TEST_F(SystemdServiceManagerTest, InstallRefusesUnsafeInputAndUndoesAFailedEnable) {
@@ -92,8 +95,37 @@ TEST_F(SystemdServiceManagerTest, InstallRefusesUnsafeInputAndUndoesAFailedEnabl
   EXPECT_EQ(commands.back(), "systemctl daemon-reload");
 }
 
+// A crash while the unit was written leaves a file that differs from the
+// unit: installing writes it whole again. A link (a masked unit) stays.
+TEST_F(SystemdServiceManagerTest, InstallRewritesAUnitCutShortAndLeavesALinkAlone) {
+  auto manager = Manager(Scope::kSystem);
+  const std::string unit = dir / "units/svc.service";
+  const std::string whole = SystemdServiceManager::UnitFileText(Scope::kSystem, "svc", "d", "/opt/s");
+  std::filesystem::create_directories(dir / "units");
+  for (const std::string& cutShort : {std::string(), whole.substr(0, whole.size() / 2)}) {
+    testing::WriteFile(unit, cutShort);
+    commands.clear();
+    EXPECT_TRUE(manager.Install("svc", "d", "/opt/s"));
+    EXPECT_EQ(testing::ReadFile(unit), whole);
+    EXPECT_EQ(commands, (std::vector<std::string>{"systemctl daemon-reload",
+                                                  "systemctl enable svc.service"}));
+  }
+  EXPECT_FALSE(manager.Install("svc", "d", "/opt/s"));  // as it should be
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "units"),
+                          std::filesystem::directory_iterator()),
+            1);  // nothing left beside it
+
+  std::filesystem::remove(unit);
+  std::filesystem::create_symlink("/dev/null", unit);
+  commands.clear();
+  EXPECT_FALSE(manager.Install("svc", "d", "/opt/s"));
+  EXPECT_TRUE(std::filesystem::is_symlink(unit));
+  EXPECT_TRUE(commands.empty());
+}
+
 TEST_F(SystemdServiceManagerTest, UnitQuotesCommandSpecialCharacters) {
-  EXPECT_EQ(SystemdServiceManager::UnitFileText(Scope::kSystem, "d", "/opt/a\"b\\c$d%e")
+  EXPECT_FALSE(SystemdServiceManager::UnitFileText(Scope::kSystem, "a:b", "d", "/opt/s").size());
+  EXPECT_EQ(SystemdServiceManager::UnitFileText(Scope::kSystem, "svc", "d", "/opt/a\"b\\c$d%e")
                     .find("ExecStart=\"/opt/a\\\"b\\\\c$$d%%e\"\n") != std::string::npos,
             true);
 }

@@ -2,6 +2,7 @@
 // and how each way of starting reports a program that cannot run.
 #include "platform/spawn.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -101,6 +102,17 @@ TEST(SpawnTest, ExitStatusOutputAndProgramsThatCannotRun) {
   const pid_t child = SpawnChild({"sh", "-c", "exit 7"});
   ASSERT_GT(child, 0);
   EXPECT_EQ(WaitForChild(child), 7);
+}
+
+// A descriptor this process opened without close-on-exec (as a library may)
+// is not the child's.
+TEST(SpawnTest, ChildGetsOnlyItsStandardStreams) {
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 3);
+  std::string output;
+  EXPECT_EQ(RunForOutput({"sh", "-c", "ls /proc/$$/fd"}, &output), 0);
+  ::close(leaked);
+  EXPECT_EQ(output, "0\n1\n2\n");
 }
 
 }  // namespace

@@ -105,6 +105,10 @@ TEST(LetterMapTest, LocationFollowsTheEnvironment) {
   ::setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
   EXPECT_EQ(LetterMapDir(), "/run/user/7/drivesim/letters");
   ::unsetenv("XDG_RUNTIME_DIR");
+  // A system service: the runtime folder its unit gives it, never /tmp.
+  ::setenv("RUNTIME_DIRECTORY", "/run/ORLUSSDServer:/run/other", 1);
+  EXPECT_EQ(LetterMapDir(), "/run/ORLUSSDServer/drivesim/letters");
+  ::unsetenv("RUNTIME_DIRECTORY");
   EXPECT_EQ(LetterMapDir(), "/tmp/drivesim-" + std::to_string(::getuid()) + "/letters");
   ::setenv("ORLU_LETTER_MAP", "/x/map", 1);
   EXPECT_EQ(LetterMapDir(), "/x/map");

@@ -77,7 +77,8 @@ class ControllerTest : public ::testing::Test {
       if (line.rfind("show", 0) != 0) actions.push_back(line);
     return actions;
   }
-  std::string UnitFile() const { return ReadFile(dir_ / "units/ORLUSSDServer.service"); }
+  std::string UnitDir() const { return dir_ / "units"; }
+  std::string UnitFile() const { return ReadFile(UnitDir() + "/ORLUSSDServer.service"); }
 
   std::vector<std::string> messages;
   std::vector<std::string> questions;
@@ -147,6 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         StateCase{"StartingIsLeftOnNo", "activating", false, {}, true}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+// The unit was cut short by a crash while it was written: systemd loads it
+// as masked (empty) or stopped, and the controller writes it whole again.
+TEST_F(ControllerTest, UnitCutShortIsWrittenAgainBeforeTheStart) {
+  const std::string whole = SystemdServiceManager::UnitFileText(
+      SystemdServiceManager::Scope::kSystem, install_layout::kServiceName,
+      svc::kServiceDescription, kOwnPath);
+  std::filesystem::create_directories(UnitDir());
+  for (const char* load : {"masked", "bad-setting"}) {
+    WriteFile(UnitDir() + "/ORLUSSDServer.service", whole.substr(0, std::string(load) == "masked" ? 0 : 40));
+    SetState(load, "inactive");
+    EXPECT_EQ(Run(), 0) << load;
+    EXPECT_EQ(UnitFile(), whole) << load;
+  }
+  EXPECT_EQ(Actions(), (std::vector<std::string>{
+                           "daemon-reload", "enable ORLUSSDServer.service",
+                           "start --no-block ORLUSSDServer.service", "daemon-reload",
+                           "enable ORLUSSDServer.service", "start --no-block ORLUSSDServer.service"}));
+  EXPECT_TRUE(messages.empty());
+}
 
 TEST_F(ControllerTest, FailedStartIsSaidAndReported) {
   SetState("loaded", "inactive");
