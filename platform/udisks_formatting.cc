@@ -2,6 +2,7 @@
 
 #include <dbus/dbus.h>
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,19 +31,28 @@ struct MessageUnref {
 };
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
-// A private connection to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set),
-// for one run of calls on the calling thread.
+// A private connection to the system bus, for one run of calls on the calling
+// thread. The address is read at each connection (libdbus's own system bus
+// keeps the first address it saw for the life of the process).
 class SystemBus {
  public:
   explicit SystemBus(std::string& error) : error_(error) {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (!address || !*address) address = "unix:path=/run/dbus/system_bus_socket";
     DBusError e;
     dbus_error_init(&e);
-    connection_ = dbus_bus_get_private(DBUS_BUS_SYSTEM, &e);
+    connection_ = dbus_connection_open_private(address, &e);
     if (!connection_) {
       Take(e);
       return;
     }
     dbus_connection_set_exit_on_disconnect(connection_, FALSE);
+    if (!dbus_bus_register(connection_, &e)) {
+      Take(e);
+      dbus_connection_close(connection_);
+      dbus_connection_unref(connection_);
+      connection_ = nullptr;
+    }
   }
   ~SystemBus() {
     if (!connection_) return;

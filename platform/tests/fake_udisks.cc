@@ -64,10 +64,13 @@ FakeUdisks::FakeUdisks() {
   platform::testing::WriteFile(dir_ / "bus.conf",
                                "<busconfig><type>session</type><listen>unix:path=" + socket +
                                    "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                   "<allow send_destination=\"*\"/><allow own=\"*\"/>"
+                                   "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                                   "<allow own=\"*\"/>"
                                    "</policy></busconfig>\n");
+  platform::SpawnOptions quiet;
+  quiet.discardStderr = true;  // its notes on limits it may not raise
   busPid_ = platform::SpawnChild(
-      {"dbus-daemon", "--config-file=" + (dir_ / "bus.conf"), "--nofork", "--nopidfile"});
+      {"dbus-daemon", "--config-file=" + (dir_ / "bus.conf"), "--nofork", "--nopidfile"}, quiet);
   if (busPid_ <= 0) return;
   for (int i = 0; i < 2000 && !std::filesystem::exists(socket); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
