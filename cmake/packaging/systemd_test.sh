@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed package under a real systemd: a minimal Debian 12 tree
 # (debootstrap, kept in BUILD_DIR/systemd-test/tree so that a second run is
-# quick) gets the freshly built packages, then systemd boots in it as the
-# first process of private PID, mount, cgroup, UTS and IPC namespaces. The
-# machine's own root and its /tmp are never touched by that systemd.
+# quick) gets the packages of BUILD_DIR/packages (`make package`), then
+# systemd boots in it as the first process of private PID, mount, cgroup, UTS
+# and IPC namespaces. The machine's own root and its /tmp are never touched by
+# that systemd.
 #
 # Checks: the unit starts, runs as root (with its runtime folder when the unit
 # declares one), survives a stop and a start, and `systemd-analyze verify`
@@ -25,7 +26,6 @@ step() { echo "== $*"; }
 started=$(date +%s)
 
 [ "$(id -u)" -eq 0 ] || skip "needs root (debootstrap, chroot, namespaces)"
-[ -f "$BUILD/CPackConfig.cmake" ] || fail "$BUILD is not a configured build folder"
 for tool in unshare nsenter chroot mount; do
   command -v "$tool" >/dev/null || skip "no $tool on this machine"
 done
@@ -103,13 +103,17 @@ in_tree() {
   ' sh "$TREE" "$@"
 }
 
-# --- The packages, fresh every run ---
+# --- The packages of this build, installed afresh every run ---
 step "packages"
-cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; fail "cpack"; }
+debs=()
+for name in orlussd orlussd-emulator; do
+  deb=$(ls -t "$BUILD"/packages/${name}_*.deb 2>/dev/null | head -1)
+  [ -n "$deb" ] || fail "no $name package in $BUILD/packages: make package first"
+  debs+=("$deb")
+done
 rm -rf "$TREE/var/tmp/orlu-debs"
 mkdir -p "$TREE/var/tmp/orlu-debs"
-cp "$work"/out/*.deb "$TREE/var/tmp/orlu-debs/"
+cp "${debs[@]}" "$TREE/var/tmp/orlu-debs/"
 in_tree dpkg --purge orlussd-emulator orlussd >/dev/null 2>&1 || true
 in_tree apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get update in the tree"; }
 in_tree sh -c 'apt-get install -y -qq --no-install-recommends /var/tmp/orlu-debs/*.deb' \
@@ -236,7 +240,7 @@ check_root "$second"
 check_runtime_dir
 
 step "systemd-analyze verify"
-inside systemd-analyze verify "$unit_file" >"$work/verify.log" 2>&1 ||
+inside systemd-analyze verify --man=no "$unit_file" >"$work/verify.log" 2>&1 ||
   { cat "$work/verify.log" >&2; fail "systemd-analyze verify refuses $unit_file"; }
 [ -s "$work/verify.log" ] && { echo "systemd-analyze says:"; sed 's/^/  /' "$work/verify.log"; }
 
