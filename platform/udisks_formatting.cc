@@ -145,6 +145,15 @@ std::string ResolveDevice(SystemBus& bus, const std::string& node) {
   return objects.size() == 1 ? objects.front() : std::string();
 }
 
+// The disk service's object for `disk`; empty, with the reason in `error`,
+// when the bus or the service cannot be reached or it does not know the disk.
+std::string DiskObject(SystemBus& bus, const std::string& disk, std::string& error) {
+  if (!bus.connected()) return {};
+  std::string object = ResolveDevice(bus, disk);
+  if (object.empty() && error.empty()) error = "the disk service does not know " + disk;
+  return object;
+}
+
 bool FormatBlock(SystemBus& bus, const std::string& object, const char* type, const char* label,
                  int timeoutMs) {
   DBusMessage* request = dbus_message_new_method_call(kService, object.c_str(), kBlock, "Format");
@@ -206,12 +215,8 @@ std::string UdisksFormatting::WholeDiskOf(const std::string& symbol,
 bool UdisksFormatting::PartitionWholeDisk(const std::string& disk) {
   lastError_.clear();
   SystemBus bus(lastError_);
-  if (!bus.connected()) return false;
-  const std::string object = ResolveDevice(bus, disk);
-  if (object.empty()) {
-    if (lastError_.empty()) lastError_ = "the disk service does not know " + disk;
-    return false;
-  }
+  const std::string object = DiskObject(bus, disk, lastError_);
+  if (object.empty()) return false;
   // GPT: a drive above 2 TiB fits in one partition, and every desktop system
   // reads it.
   return FormatBlock(bus, object, "gpt", nullptr, writeTimeoutMs_) &&
@@ -222,12 +227,8 @@ bool UdisksFormatting::FormatOnlyPartition(const std::string& disk, const std::s
                                            const std::string& label) {
   lastError_.clear();
   SystemBus bus(lastError_);
-  if (!bus.connected()) return false;
-  const std::string object = ResolveDevice(bus, disk);
-  if (object.empty()) {
-    if (lastError_.empty()) lastError_ = "the disk service does not know " + disk;
-    return false;
-  }
+  const std::string object = DiskObject(bus, disk, lastError_);
+  if (object.empty()) return false;
   bool ok = false;
   const std::vector<std::string> partitions = PartitionsOf(bus, object, ok);
   if (!ok) return false;
