@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 # Seconds of `make fuzz` per fuzz target.
 FUZZ_SECONDS ?= 180
 
-.PHONY: all deps build fuzz-build test test-asan test-tsan fuzz demo bench package format clean
+.PHONY: all deps build fuzz-build test test-asan test-tsan test-systemd fuzz demo bench package format clean
 
 all: build
 
@@ -55,6 +55,12 @@ bench: build
 # Debian packages (orlussd, orlussd-emulator) in build/packages.
 package: build
 	cd build && cpack -G DEB
+
+# The installed package under a real systemd, booted in a Debian 12 tree of its
+# own (kept in build/systemd-test); needs root and the network. Not part of
+# `make test`.
+test-systemd: package
+	cmake/packaging/systemd_test.sh build
 
 format:
 	find . -path ./build\* -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i

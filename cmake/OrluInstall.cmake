@@ -140,7 +140,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_APP_PACKAGE_NAME ${ORLU_PACKAGE_NAME})
-set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS pkexec)
+# pkexec: the service offered to an administrator; udisks2 and exfatprogs: the
+# erase's partition and format of a drive's disk.
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "pkexec, udisks2, exfatprogs")
 # The client loads SDL 2 only when it opens a real window, so the computed
 # dependencies (added to these) do not name it.
 set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "libsdl2-2.0-0")

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev librsvg2-bin imagemagick fonts-inter fonts-noto-cjk
   xvfb xauth xdotool hyperfine curl
-  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0
+  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus libdbus-1-dev python3-pyatspi gir1.2-atspi-2.0
   dpkg-dev fakeroot file lintian
   clang libclang-rt-14-dev
 )

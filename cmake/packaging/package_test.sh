@@ -80,7 +80,21 @@ for script in postinst prerm postrm; do
 done
 grep -q '^Depends:.*libc6' "$work/control/control" || fail "no computed dependencies"
 grep -q '^Depends:.*libsdl2-2.0-0' "$work/control/control" || fail "SDL 2, loaded at run time, not named"
-grep -q "^Recommends: pkexec" "$work/control/control" || fail "pkexec not recommended"
+grep -q "^Recommends: pkexec, udisks2, exfatprogs$" "$work/control/control" ||
+  fail "pkexec, the disk service and its exFAT tools not recommended"
+
+echo "== udev rule"
+# The seat user reaches the bridge chip (USB device, SCSI generic node) and
+# never the drive's disk: a raw write of the disk goes through the disk
+# service and its authorisation.
+rule="$work/rule"
+dpkg-deb --fsys-tarfile "$main" | tar -xO ".$UDEV_DIR/rules.d/70-orlussd.rules" >"$rule"
+uaccess_on() { grep -v '^#' "$rule" | grep 'TAG+="uaccess"' | grep -q "SUBSYSTEM==\"$1\""; }
+uaccess_on usb || fail "the rule gives no access to the drive's USB device"
+uaccess_on scsi_generic || fail "the rule gives no access to the drive's SCSI generic node"
+if grep -v '^#' "$rule" | grep 'uaccess' | grep -vqE 'SUBSYSTEM=="(usb|scsi_generic)"'; then
+  fail "the rule gives the seat user access to something else: $(grep uaccess "$rule")"
+fi
 
 echo "== unpacked and run"
 dpkg-deb -x "$main" "$work/root"

@@ -4,9 +4,11 @@
 
 #include "common/bridge/diagnostic_sink.h"
 #include "common/bridge/shared_entries.h"
+#include "platform/disk_formatting.h"
 #include "platform/dynamic_library.h"
 
-BridgeApi::BridgeApi() : clock_(&platform::Clock::Real()) {}
+BridgeApi::BridgeApi()
+    : clock_(&platform::Clock::Real()), diskFormatting_(&platform::SystemDiskFormatting()) {}
 
 BridgeApi::~BridgeApi() {
   // The process-wide pointers lead into the library about to be unloaded.

@@ -19,6 +19,7 @@
 #include "platform/win_types.h"
 
 namespace platform {
+class DiskFormatting;
 class DynamicLibrary;
 }
 
@@ -62,6 +63,12 @@ class BridgeApi {
   // Time source of every wait the workers make; the real clock by default.
   void SetClock(platform::Clock& clock) { clock_ = &clock; }
   platform::Clock& clock() const { return *clock_; }
+
+  // Where the partition and the format of a drive go when its symbol names a
+  // disk of this system: the system's disk service by default (the library
+  // would need raw access to the disk, which the user is not given). Any
+  // other drive, an emulated one among them, is left to the library.
+  void SetDiskFormatting(platform::DiskFormatting& formatting) { diskFormatting_ = &formatting; }
 
   // --- Drive symbol table (filled by every GetUsbIdList call) ---
 
@@ -167,6 +174,7 @@ class BridgeApi {
   bool publishedShared_ = false;
   std::string errorText_;
   platform::Clock* clock_;
+  platform::DiskFormatting* diskFormatting_;
 
   // Guards the symbol table: the erase worker refills it while the UI thread
   // reads it.

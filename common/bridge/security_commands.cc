@@ -1,7 +1,9 @@
 #include <cstring>
+#include <string>
 
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/password_buffer.h"
+#include "platform/disk_formatting.h"
 #include "platform/secure_zero.h"
 
 bool BridgeApi::SetPassword(const char* newPassword, int index) {
@@ -114,8 +116,21 @@ bool BridgeApi::FormatDisk(int index) {
   return FormatDiskNamed(symbol);
 }
 
+namespace {
+
+// The disk of this system a drive symbol names, if any.
+std::string SystemDiskNamed(platform::DiskFormatting& formatting,
+                            const BridgeApi::SymbolBuffer& symbol) {
+  return formatting.WholeDiskOf(std::string(symbol, strnlen(symbol, BridgeApi::kSymbolSize)),
+                                kProductName);
+}
+
+}  // namespace
+
 bool BridgeApi::PartitionDiskNamed(const SymbolBuffer& symbol) {
   if (!bound_ || symbol[0] == '\0') return false;
+  if (const std::string disk = SystemDiskNamed(*diskFormatting_, symbol); !disk.empty())
+    return diskFormatting_->PartitionWholeDisk(disk);
   SymbolBuffer copy = {};  // the library may write into what it is given
   std::memcpy(copy, symbol, kSymbolSize - 1);
   return entries_.AP_DiskPartition(copy, 0, 1) == 1;
@@ -123,6 +138,8 @@ bool BridgeApi::PartitionDiskNamed(const SymbolBuffer& symbol) {
 
 bool BridgeApi::FormatDiskNamed(const SymbolBuffer& symbol) {
   if (!bound_ || symbol[0] == '\0') return false;
+  if (const std::string disk = SystemDiskNamed(*diskFormatting_, symbol); !disk.empty())
+    return diskFormatting_->FormatOnlyPartition(disk, "exfat", kModelName);
   SymbolBuffer copy = {};
   std::memcpy(copy, symbol, kSymbolSize - 1);
   return entries_.AP_FormatDisk(copy, "exFAT", kModelName, 0, 1) == 1;

@@ -9,6 +9,7 @@
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/fake_library.h"
 #include "common/bridge/testing/step_clock.h"
+#include "platform/disk_formatting.h"
 
 namespace {
 
@@ -204,6 +205,62 @@ TEST_F(EraseAndFormatTest, EachFailingStepEndsTheRun) {
     EXPECT_EQ(EraseAndFormat(bridge, 5), EraseOutcome::kEraseFailed);
     EXPECT_TRUE(fake.Calls().empty());
   }
+}
+
+// A disk formatting that knows one drive's disk and notes what it is asked.
+class RecordingDiskFormatting : public platform::DiskFormatting {
+ public:
+  std::string WholeDiskOf(const std::string& symbol, const std::string& modelPrefix) override {
+    return symbol == "/dev/sg4" && modelPrefix == "ORLU SSD" ? "/dev/sdz" : "";
+  }
+  bool PartitionWholeDisk(const std::string& disk) override {
+    calls.push_back("partition " + disk);
+    return partitionOk;
+  }
+  bool FormatOnlyPartition(const std::string& disk, const std::string& fsType,
+                           const std::string& label) override {
+    calls.push_back("format " + disk + " " + fsType + " " + label);
+    return formatOk;
+  }
+  std::vector<std::string> calls;
+  bool partitionOk = true;
+  bool formatOk = true;
+};
+
+// A drive on a disk of this system is partitioned and formatted by the
+// system's disk service, never by the library (which would need raw access to
+// the disk); the emulated drive beside it still goes to the library.
+TEST_F(EraseAndFormatTest, ADriveOnASystemDiskIsFormattedByTheDiskService) {
+  RecordingDiskFormatting disks;
+  bridge.SetDiskFormatting(disks);
+  struct Case {
+    const char* name;
+    bool partitionOk, formatOk;
+    EraseOutcome outcome;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"done", true, true, EraseOutcome::kDone,
+       {"partition /dev/sdz", "format /dev/sdz exfat ORLU QX500"}},
+      {"partition refused", false, true, EraseOutcome::kPartitionFailed, {"partition /dev/sdz"}},
+      {"format refused", true, false, EraseOutcome::kFormatFailed,
+       {"partition /dev/sdz", "format /dev/sdz exfat ORLU QX500"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attach({kFirst, "/dev/sg4"});
+    disks.calls.clear();
+    disks.partitionOk = c.partitionOk;
+    disks.formatOk = c.formatOk;
+    EXPECT_EQ(EraseAndFormat(bridge, 1), c.outcome);
+    EXPECT_EQ(disks.calls, c.calls);
+    EXPECT_EQ(fake.CountCalls("AP_DiskPartition") + fake.CountCalls("AP_FormatDisk"), 0);
+  }
+  Attach({kFirst, "/dev/sg4"});
+  disks.calls.clear();
+  EXPECT_EQ(EraseAndFormat(bridge, 0), EraseOutcome::kDone);
+  EXPECT_TRUE(disks.calls.empty());
+  EXPECT_EQ(fake.partitioned, std::vector<std::string>{kFirst});
+  EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
 }
 
 }  // namespace
