@@ -78,6 +78,26 @@ TEST_F(PasswordEndToEndTest, SetUnlockChangeAndRemoveThePasswordFromTheWindow) {
   EXPECT_FALSE(sim().Drive(id)["password_set"].asBool());
 }
 
+// Enter in the repeat edit confirms the change even with the button off; a
+// new password shorter than the rule is refused there, before the drive is
+// asked, and the drive keeps the password it can still be unlocked with.
+TEST_F(PasswordEndToEndTest, EnterDoesNotSetANewPasswordShorterThanTheRule) {
+  const int id = sim().Attach("--password abcd1234 --unlocked --letter E --no-sensor");
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  ClickOn("Btn_Encrypt");
+  ASSERT_TRUE(WaitForPage(PAGE_SECURITY_ON));
+  ClickOn("btn_manager_changePwd_n");
+  ASSERT_TRUE(WaitForPage(PAGE_CHANGE_PWD));
+  TypeInto("modify_Old_edit", "abcd1234");
+  TypeInto("modify_first_edit", "abc");
+  TypeAndPressEnter("modify_sec_edit", "abc");
+  ASSERT_TRUE(WaitForText("noEqual_tip", "4 to 16 characters"));
+  EXPECT_EQ(ShownPage(), PAGE_CHANGE_PWD);
+  EXPECT_EQ(sim().Drive(id)["calls"]["AP_ChangePwd"].asInt(), 0);
+  EXPECT_TRUE(sim().Drive(id)["password_set"].asBool());
+}
+
 TEST_F(PasswordEndToEndTest, SafeRemovalSaysTheDriveIsInUseThenRemovesItOnceFree) {
   const int id = sim().Attach("--letter E");
   ASSERT_EQ(sim().Run("in-use 1 on").exit_code, 0);
