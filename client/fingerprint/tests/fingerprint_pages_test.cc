@@ -641,7 +641,7 @@ TEST_F(FingerprintUnlockTest, AMatchingFingerUnlocksAndAStrangerShowsTheErrorPic
 // never to the page that says no drive is connected; a report handled late
 // changes nothing.
 TEST_F(FingerprintUnlockTest, AFingerThatOpensTheDriveLeadsThroughTheWaitPageHome) {
-  for (const bool removalFirst : {false, true}) {
+  for (const bool removalFirst : {true, false}) {
     SCOPED_TRACE(removalFirst ? "removal first" : "report first");
     const int id = OpenLockedDrive();
     ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_FP);
