@@ -1,18 +1,19 @@
 #include "cli/password_rules.h"
 
+#include "common/passwords/password_rule.h"
 #include "platform/text.h"
 
 std::optional<std::string> CheckPassword(const std::string& password) {
-  if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength) {
-    return "A password has 4 to 16 characters.";
+  switch (password_rule::Check(password)) {
+    case password_rule::Fault::kNone:
+      return std::nullopt;
+    case password_rule::Fault::kLength:
+      return "A password has 4 to 16 characters.";
+    case password_rule::Fault::kCharacter:
+      break;
   }
-  for (char c : password) {
-    if (c < 0x21 || c > 0x7E) {
-      return "A password may only hold printable ASCII characters without spaces "
-             "(letters, digits and symbols such as ! # $ %).";
-    }
-  }
-  return std::nullopt;
+  return "A password may only hold printable ASCII characters without spaces "
+         "(letters, digits and symbols such as ! # $ %).";
 }
 
 std::optional<std::string> CheckHintLength(const std::string& hint) {
@@ -24,9 +25,9 @@ std::optional<std::string> CheckHintLength(const std::string& hint) {
 
 std::optional<std::string> CheckHint(const std::string& hint, const std::string& password) {
   if (auto error = CheckHintLength(hint)) return error;
-  if (!password.empty() && hint.find(password) != std::string::npos) {
-    return "The hint must not contain the password: anyone can read the hint without "
-           "unlocking the drive.";
+  if (password_rule::HintRevealsPassword(platform::Utf8ToUtf16(hint), password)) {
+    return "The hint must not contain the password, in any letter case: anyone can read "
+           "the hint without unlocking the drive.";
   }
   return std::nullopt;
 }

@@ -92,6 +92,7 @@ TEST_F(CliRoundTripTest, PasswordsAndHintsAreCheckedBeforeTheDriveIsTouched) {
       {{"--password-stdin", "set-password"}, "abc\n"},
       {{"--password-stdin", "set-password"}, "has space\n"},
       {{"--password-stdin", "set-password", "--hint", "xabcd1234x"}, "abcd1234\n"},
+      {{"--password-stdin", "set-password", "--hint", "ABCD1234"}, "abcd1234\n"},
       {{"--password-stdin", "set-password", "--hint", "a hint far too long"}, "abcd1234\n"},
       {{"--password-stdin", "set-password"}, ""},
   };
@@ -118,6 +119,29 @@ TEST_F(CliRoundTripTest, ChangeAndRemovePassword) {
   CliResult remove = Cli({"--password-stdin", "remove-password"}, "new12345\n");
   ASSERT_EQ(remove.code, kExitDone) << remove.err;
   EXPECT_TRUE(WaitForState(id, 1));
+}
+
+// A drive whose password breaks the rule could not be unlocked again.
+TEST_F(CliRoundTripTest, ANewPasswordOutsideTheRuleNeverReachesTheDrive) {
+  const int id = sim().Attach("--password abcd1234 --unlocked");
+  struct Case {
+    const char* next;
+    const char* error;
+  } const cases[] = {
+      {"abc", "4 to 16"},
+      {"0123456789abcdefg", "4 to 16"},
+      {"new 1234", "printable ASCII"},
+  };
+  for (const Case& c : cases) {
+    CliResult r =
+        Cli({"--password-stdin", "change-password"}, std::string("abcd1234\n") + c.next + "\n");
+    EXPECT_EQ(r.code, kExitUsage) << c.next;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(sim().Drive(id)["calls"]["AP_ChangePwd"].asInt(), 0);
+  // The old password still opens it, and a 16-character one is taken.
+  EXPECT_EQ(Cli({"--password-stdin", "change-password"}, "abcd1234\n0123456789abcdef\n").code,
+            kExitDone);
 }
 
 TEST_F(CliRoundTripTest, AnUnreadableCustomDataBlockIsAFailureNotAnEmptyAnswer) {

@@ -32,7 +32,7 @@ TEST(PasswordRulesTest, Hints) {
       {"seventeen chars!!", "abcd", false},
       {"東京東京東京東京東京東京東京東京", "abcd", true},  // 16 units, 48 bytes
       {"my abcd1 hint", "abcd1", false},
-      {"ABCD1", "abcd1", true},
+      {"ABCD1", "abcd1", false},  // in any letter case, as the window refuses it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!CheckHint(c.hint, c.password).has_value(), c.ok) << c.hint;

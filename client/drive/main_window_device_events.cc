@@ -135,6 +135,7 @@ void CMainWnd::EndDriveBoundFlows() {
 void CMainWnd::OnDeviceRemoval() {
   shared_->noDrive.store(1);
   opticalDrive = 0;
+  TakeFingerprintMatchBeforeRemoval();
   bridgeApi->fpRunning.store(0);
   EndDriveBoundFlows();
 

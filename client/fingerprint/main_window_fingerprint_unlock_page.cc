@@ -6,6 +6,7 @@
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/fp_workers.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -15,11 +16,32 @@ void SetUnlockPicture(CMainWnd& window, const char16_t* image) {
   }
 }
 
+// The drive opens itself for the finger and re-enumerates: the wait page, as
+// after a password unlock, until the drive is back open. The arrival ends the
+// wait as soon as it is (unlockSettling), the recheck at the latest.
+void BeginFingerprintUnlock(CMainWnd& window, BridgeApi& bridge) {
+  unlockFailures = 0;
+  window.pendingOperation = kPendingUnlock;
+  window.ShowPage(PAGE_WAIT);
+  window.SetTimer(TIMER_STATE_RECHECK, 5000);
+  bridge.unlockSettling.store(1);
+}
+
 }  // namespace
 
 void CMainWnd::StartFingerprintWatch() {
   bridgeApi->fpRunning.store(1);
   StartVerifyWorker(*bridgeApi, currentDriveIndex);
+}
+
+void CMainWnd::TakeFingerprintMatchBeforeRemoval() {
+  if (CurrentPage() == PAGE_UNLOCK_FP && bridgeApi->fpRunning.load() != 0) {
+    // The watch looks at the sensor a few times a second; once it has ended
+    // it has said whether it saw a match.
+    bridgeApi->fpRunning.store(0);
+    platform::MutexGuard waitForTheWatch(bridgeApi->workerMutex);
+  }
+  if (bridgeApi->fpUnlockMatched.exchange(0) != 0) BeginFingerprintUnlock(*this, *bridgeApi);
 }
 
 void CMainWnd::OnFingerprintVerifyEvent(ui::WPARAM event, ui::LPARAM value) {
@@ -28,12 +50,10 @@ void CMainWnd::OnFingerprintVerifyEvent(ui::WPARAM event, ui::LPARAM value) {
       if (value == 1) {
         SetUnlockPicture(*this, u"FP_login_Err.png");
       } else if (value == 0) {
-        // The drive opens itself and re-enumerates; the device events, or
-        // the recheck at the latest, leave the locked pages.
         SetUnlockPicture(*this, u"FP_login_Pass.png");
-        unlockFailures = 0;
-        pendingOperation = kPendingUnlock;
-        SetTimer(TIMER_STATE_RECHECK, 5000);
+        // A report handled after the removal, or after the arrival that
+        // showed the open drive, finds the match taken and changes nothing.
+        if (bridgeApi->fpUnlockMatched.exchange(0) != 0) BeginFingerprintUnlock(*this, *bridgeApi);
       }
       break;
     case FP_VERIFY_FAILURE_ENDS:

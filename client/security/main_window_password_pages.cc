@@ -14,6 +14,7 @@
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
 #include "common/bridge/fp_channel.h"
+#include "common/passwords/password_rule.h"
 #include "platform/message_loop.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -57,11 +58,14 @@ struct NewPassword {
   std::u16string hint;
 };
 
-// Nothing when an edit is empty, the two differ (the mismatch tip shows) or
-// the hint gives the password away (anyone holding the drive can read the
-// hint without unlocking it); the focus then goes where the fault is.
+// Nothing when an edit is empty, the new password breaks the password rule
+// or the two differ (the tip under the new password says which), or the
+// hint gives the password away (anyone holding the drive can read the hint
+// without unlocking it); the focus then goes where the fault is. Enter can
+// get here with the confirm button off, so the rule is checked here, not
+// left to the button.
 std::optional<NewPassword> ReadNewPassword(CMainWnd& window, ui::CEditUI* first,
-                                           ui::CEditUI* repeat, const char16_t* mismatchTip,
+                                           ui::CEditUI* repeat, const char16_t* newPasswordTip,
                                            ui::CEditUI* hintEdit) {
   if (IsEmpty(first)) {
     Focus(first);
@@ -72,13 +76,18 @@ std::optional<NewPassword> ReadNewPassword(CMainWnd& window, ui::CEditUI* first,
     return std::nullopt;
   }
   NewPassword next{ReadSecret(first), {}};
+  if (password_rule::Check(next.password.str()) != password_rule::Fault::kNone) {
+    ShowText(window.manager(), newPasswordTip, CMainWnd::Text("Pwd_Err_Rule"));
+    Focus(first);
+    return std::nullopt;
+  }
   if (next.password.str() != ReadSecret(repeat).str()) {
-    ShowText(window.manager(), mismatchTip, CMainWnd::Text("Pwd_Err_NoSame"));
+    ShowText(window.manager(), newPasswordTip, CMainWnd::Text("Pwd_Err_NoSame"));
     Focus(repeat);
     return std::nullopt;
   }
   next.hint = ReadText(hintEdit);
-  if (security::HintRevealsPassword(next.hint, next.password.str())) {
+  if (password_rule::HintRevealsPassword(next.hint, next.password.str())) {
     window.ShowPopMessage(CMainWnd::Text("Pwd_Err_HintHasPassword"), 1);
     Focus(hintEdit);
     return std::nullopt;
@@ -209,6 +218,8 @@ bool CMainWnd::MovePasswordFocus() {
 }
 
 void CMainWnd::ConfirmSetPassword() {
+  // An error of an earlier try would stand beside this one's.
+  Hide(m_pm, u"add_noEqual_tip");
   ui::CEditUI* first = Edit(m_pm, u"add_first_edit");
   ui::CEditUI* repeat = Edit(m_pm, u"add_sec_edit");
   std::optional<NewPassword> next =
@@ -237,8 +248,7 @@ void CMainWnd::ConfirmChangePassword() {
   ui::CEditUI* hintEdit = Edit(m_pm, u"modify_Tip_edit");
   if (!currentEdit) return;
 
-  const int currentLength = currentEdit->GetTextLength();
-  if (currentLength < security::kPasswordMinChars || currentLength > security::kPasswordMaxChars) {
+  if (!password_rule::LengthFits(static_cast<std::size_t>(currentEdit->GetTextLength()))) {
     ShowText(m_pm, u"oldPwdErro_tip", Text("Pwd_Err_Rule"));
     return Focus(currentEdit);
   }

@@ -18,8 +18,6 @@ void Wipe(const ui::CDuiString& text) {
   platform::SecureZero(const_cast<std::u16string&>(text.str()));
 }
 
-char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 }  // namespace
 
 void ApplyPasswordRule(ui::CEditUI& edit, ui::CControlUI* button) {
@@ -33,7 +31,7 @@ void ApplyPasswordRule(ui::CEditUI& edit, ui::CControlUI* button) {
   kept.reserve(static_cast<std::size_t>(kPasswordMaxChars) + 1);
   bool removed = false;
   for (char16_t c : text.view()) {
-    if (IsPasswordChar(c)) {
+    if (password_rule::IsAllowedChar(c)) {
       kept.push_back(c);
     } else {
       removed = true;
@@ -44,8 +42,7 @@ void ApplyPasswordRule(ui::CEditUI& edit, ui::CControlUI* button) {
     WipeEdit(&edit);
     edit.SetText(ui::CDuiString(kept));
   }
-  const int length = static_cast<int>(kept.size());
-  if (button) button->SetEnabled(length >= kPasswordMinChars && length <= kPasswordMaxChars);
+  if (button) button->SetEnabled(password_rule::LengthFits(kept.size()));
   platform::SecureZero(kept);
   Wipe(text);
 }
@@ -87,19 +84,6 @@ void WipeEdit(ui::CEditUI* edit) {
   if (!edit) return;
   Wipe(ControlText::Of(*edit));
   edit->SetText(u"");
-}
-
-bool HintRevealsPassword(std::u16string_view hint, std::string_view password) {
-  if (password.empty() || hint.size() < password.size()) return false;
-  for (std::size_t start = 0; start + password.size() <= hint.size(); ++start) {
-    std::size_t i = 0;
-    while (i < password.size() &&
-           FoldCase(hint[start + i]) == FoldCase(static_cast<unsigned char>(password[i]))) {
-      ++i;
-    }
-    if (i == password.size()) return true;
-  }
-  return false;
 }
 
 }  // namespace security

@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/passwords/password_rule.h"
 #include "toolkit/ui.h"
 
 namespace security {
 
-inline constexpr int kPasswordMaxChars = 16;
-inline constexpr int kPasswordMinChars = 4;
+inline constexpr int kPasswordMaxChars = static_cast<int>(password_rule::kMaxChars);
 inline constexpr int kHintMaxChars = 16;
-
-// Printable ASCII without the space.
-constexpr bool IsPasswordChar(char16_t c) { return c >= 0x21 && c <= 0x7E; }
 
 // The edit rule for one edit: at most 16 characters; a non-empty text loses
 // every character outside 0x21..0x7E (caret to the end) and `button`, when
@@ -51,9 +48,5 @@ Secret ReadSecret(ui::CEditUI* edit);
 std::u16string ReadText(ui::CEditUI* edit);
 // Overwrites the text the edit holds and empties it. Nothing for null.
 void WipeEdit(ui::CEditUI* edit);
-
-// True when the hint gives the password away: it holds the password, in any
-// letter case.
-bool HintRevealsPassword(std::u16string_view hint, std::string_view password);
 
 }  // namespace security

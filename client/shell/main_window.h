@@ -134,6 +134,10 @@ class CMainWnd : public ui::WindowImplBase {
   void OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value);
   // Starts the verification worker for the fingerprint unlock page.
   void StartFingerprintWatch();
+  // A removal may be the re-enumeration of a drive a finger has just opened,
+  // handled before the watch's report of the match: ends the watch and, when
+  // it saw the match, starts the unlock's wait as the report would.
+  void TakeFingerprintMatchBeforeRemoval();
   // After a delete: the rows again, or, with none left, fingerprint unlock off.
   void OnFingerprintDeleted();
   // The rename and delete of one row of "list_zhiwen".

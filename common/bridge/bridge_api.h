@@ -156,6 +156,10 @@ class BridgeApi {
   std::atomic<int> formatBusy{0};
   std::atomic<int> unlockSettling{0};
   std::atomic<int> fpRunning{0};
+  // 1 from the verification worker's sight of a match (the drive then opens
+  // itself and re-enumerates) until the window acts on it: on the report, or
+  // on the removal when that comes first. Cleared when a new watch starts.
+  std::atomic<int> fpUnlockMatched{0};
 
   // Handed from the enrolment worker to the save worker, with the symbol of
   // the drive enrolled on: the record goes to that drive's table.

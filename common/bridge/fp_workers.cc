@@ -188,6 +188,8 @@ void RunVerifyWorker(BridgeApi& bridge, int driveIndex) {
     std::memcpy(call, symbol, sizeof call);
     bool answered = bridge.IsBound() && query && query(call, status) == 1;
     if (answered && status[4] == 1) {
+      // Before the report: the drive's removal may reach the window first.
+      bridge.fpUnlockMatched.store(1);
       PostVerify(bridge, FP_VERIFY_RESULT, 0);
       break;
     }
@@ -241,5 +243,6 @@ void StartSaveWorker(BridgeApi& bridge, const std::string& name) {
 }
 
 void StartVerifyWorker(BridgeApi& bridge, int driveIndex) {
+  bridge.fpUnlockMatched.store(0);
   platform::StartThread([&bridge, driveIndex] { RunVerifyWorker(bridge, driveIndex); });
 }

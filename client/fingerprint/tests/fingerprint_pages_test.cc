@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
 #include "common/bridge/fp_workers.h"
+#include "platform/letter_map.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
 
@@ -630,6 +633,60 @@ TEST_F(FingerprintUnlockTest, AMatchingFingerUnlocksAndAStrangerShowsTheErrorPic
   ui().Advance(std::chrono::milliseconds(5000));
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_EQ(bridge().fpRunning.load(), 0);
+}
+
+// The drive a finger opens leaves the bus at once, and its removal may be
+// handled before the watch's report of the match or after it. Either way the
+// window goes to the wait page and home as soon as the drive is back open,
+// never to the page that says no drive is connected; a report handled late
+// changes nothing.
+TEST_F(FingerprintUnlockTest, AFingerThatOpensTheDriveLeadsThroughTheWaitPageHome) {
+  for (const bool removalFirst : {true, false}) {
+    SCOPED_TRACE(removalFirst ? "removal first" : "report first");
+    const int id = OpenLockedDrive();
+    ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_FP);
+    // Off the bus long enough for the removal to find no drive.
+    ASSERT_EQ(sim().Run("reenumerate-delay 1000").exit_code, 0);
+    ClearTrace();
+    Finger("match 1");
+    ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil([&] {
+      const Json::Value drive = sim().Drive(id);
+      return drive["state"].asInt() == kSecurityUnlocked && !drive["present"].asBool();
+    }));
+    // SendMessage handles the device event ahead of the report in the queue.
+    auto deviceEvent = [&](platform::WPARAM event) {
+      if (removalFirst) {
+        platform::SendMessage(window().GetHWND(), platform::WM_DEVICECHANGE, event, 0);
+      } else {
+        platform::PostMessage(window().GetHWND(), platform::WM_DEVICECHANGE, event, 0);
+        ui().RunPending();
+      }
+    };
+    if (!removalFirst) {
+      ASSERT_TRUE(WaitForPage(PAGE_WAIT));
+    }
+    deviceEvent(platform::DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(window().CurrentPage(), PAGE_WAIT);
+
+    const std::string letter = platform::LetterMapDir() + "/E";
+    ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil([&] {
+      const Json::Value drive = sim().Drive(id);
+      return drive["present"].asBool() && std::filesystem::is_symlink(letter);
+    }));
+    uiClock().sleeps.clear();
+    deviceEvent(platform::DBT_DEVICEARRIVAL);
+    EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+    const std::vector<int>& sleeps = uiClock().sleeps;
+    EXPECT_LT(std::accumulate(sleeps.begin(), sleeps.end(), 0), 1500);
+
+    ui().RunPending();
+    EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+    const std::vector<int> pages = PagesShown();
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), PAGE_DISCONNECTED), 0);
+    Finger("up");
+    CloseWindow();
+    ASSERT_EQ(sim().Run("detach").exit_code, 0);
+  }
 }
 
 TEST_F(FingerprintUnlockTest, APasswordTypedOnTheFingerprintPageStopsTheWatchFirst) {

@@ -6,6 +6,8 @@
 #include <json/json.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/testing/client_program_fixture.h"
 
@@ -20,6 +22,16 @@ class PasswordEndToEndTest : public shell::testing::ClientProgramTest {
     ClickOn(edit);
     Type(text);
   }
+  // The client started on the home page, then the pages behind `buttons`,
+  // each waited for.
+  void StartAndOpen(const std::vector<std::pair<std::string, int>>& buttons) {
+    StartClient();
+    ASSERT_TRUE(WaitForPage(PAGE_HOME));
+    for (const auto& [button, page] : buttons) {
+      ClickOn(button);
+      ASSERT_TRUE(WaitForPage(page)) << button;
+    }
+  }
   bool DriveIs(int id, int state) {
     return DriveSim::WaitUntil([&] {
       const Json::Value drive = sim().Drive(id);
@@ -31,14 +43,9 @@ class PasswordEndToEndTest : public shell::testing::ClientProgramTest {
 TEST_F(PasswordEndToEndTest, SetUnlockChangeAndRemoveThePasswordFromTheWindow) {
   const int id = sim().Attach("--letter E --no-sensor");
   ASSERT_EQ(sim().Run("reenumerate-delay 300").exit_code, 0);
-  StartClient();
-  ASSERT_TRUE(WaitForPage(PAGE_HOME));
-
   // Set, with a hint: the drive restarts locked and the window asks for it.
-  ClickOn("Btn_Encrypt");
-  ASSERT_TRUE(WaitForPage(PAGE_SECURITY_OFF));
-  ClickOn("Btn_manage_setPwd");
-  ASSERT_TRUE(WaitForPage(PAGE_SET_PWD));
+  ASSERT_NO_FATAL_FAILURE(
+      StartAndOpen({{"Btn_Encrypt", PAGE_SECURITY_OFF}, {"Btn_manage_setPwd", PAGE_SET_PWD}}));
   TypeInto("add_first_edit", "n3w-pass");
   TypeInto("add_sec_edit", "n3w-pass");
   TypeInto("add_Tip_edit", "the usual");
@@ -76,6 +83,22 @@ TEST_F(PasswordEndToEndTest, SetUnlockChangeAndRemoveThePasswordFromTheWindow) {
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
   EXPECT_TRUE(DriveIs(id, 1));
   EXPECT_FALSE(sim().Drive(id)["password_set"].asBool());
+}
+
+// Enter in the repeat edit confirms the change even with the button off; a
+// new password shorter than the rule is refused there, before the drive is
+// asked, and the drive keeps the password it can still be unlocked with.
+TEST_F(PasswordEndToEndTest, EnterDoesNotSetANewPasswordShorterThanTheRule) {
+  const int id = sim().Attach("--password abcd1234 --unlocked --letter E --no-sensor");
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(
+      {{"Btn_Encrypt", PAGE_SECURITY_ON}, {"btn_manager_changePwd_n", PAGE_CHANGE_PWD}}));
+  TypeInto("modify_Old_edit", "abcd1234");
+  TypeInto("modify_first_edit", "abc");
+  TypeAndPressEnter("modify_sec_edit", "abc");
+  ASSERT_TRUE(WaitForText("noEqual_tip", "4 to 16 characters"));
+  EXPECT_EQ(ShownPage(), PAGE_CHANGE_PWD);
+  EXPECT_EQ(sim().Drive(id)["calls"]["AP_ChangePwd"].asInt(), 0);
+  EXPECT_TRUE(sim().Drive(id)["password_set"].asBool());
 }
 
 TEST_F(PasswordEndToEndTest, SafeRemovalSaysTheDriveIsInUseThenRemovesItOnceFree) {

@@ -112,6 +112,72 @@ TEST_F(PasswordPagesTest, EnterConfirmsOnlyFromTheRepeatOrHintAndOnlyWithTheButt
   EXPECT_EQ(Calls(id, "AP_SetPwd"), 0);
 }
 
+// Every way of confirming a new password keeps the password rule. The
+// buttons are off outside it; Enter in the change page's repeat edit confirms
+// whatever the button's state, and meets the same check before the drive is
+// asked. A 17th character never gets into an edit: 16 are set.
+TEST_F(PasswordPagesTest, EveryWayOfConfirmingANewPasswordKeepsTheRule) {
+  ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
+  const std::u16string typed = u"0123456789abcdefX";
+  for (const bool change : {false, true}) {
+    for (const bool enter : {false, true}) {
+      for (const std::size_t length : {3u, 4u, 16u, 17u}) {
+        SCOPED_TRACE(std::string(change ? "change, " : "set, ") + (enter ? "Enter, " : "button, ") +
+                     std::to_string(length));
+        const std::u16string next = typed.substr(0, length);
+        const std::string kept = ui::CDuiString(next.substr(0, 16)).ToUtf8();
+        const bool takes = length >= 4;
+        const int id = OpenDrive(change);
+        const char* entry = change ? "AP_ChangePwd" : "AP_SetPwd";
+        if (change) {
+          ASSERT_TRUE(ui().Click(u"btn_manager_changePwd_n"));
+          TypeInto(u"modify_Old_edit", u"abcd1234");
+        } else {
+          ASSERT_TRUE(ui().Click(u"Btn_manage_setPwd"));
+        }
+        TypeInto(change ? u"modify_first_edit" : u"add_first_edit", next.c_str());
+        TypeInto(change ? u"modify_sec_edit" : u"add_sec_edit", next.c_str());
+        if (change && takes) ui().OnNextModal(ConfirmPopup);
+        if (enter) {
+          ui().Key(platform::VK_RETURN);
+        } else {
+          ui().Click(change ? u"confirm_btn" : u"add_confirm_btn");  // may be off
+        }
+
+        if (!takes) {
+          EXPECT_EQ(Calls(id, entry), 0);
+          EXPECT_EQ(window().CurrentPage(), change ? PAGE_CHANGE_PWD : PAGE_SET_PWD);
+          // Only Enter on the change page gets past the button: it says why.
+          const char16_t* tip = change ? u"noEqual_tip" : u"add_noEqual_tip";
+          EXPECT_EQ(ui().IsVisible(tip), change && enter);
+          if (change && enter) {
+            EXPECT_EQ(ui().Text(tip).ToUtf8(), Key("Pwd_Err_Rule"));
+            EXPECT_EQ(ui().Focus(), ui().Find(u"modify_first_edit"));
+          }
+          // The drive keeps what it had.
+          if (change) {
+            EXPECT_TRUE(bridge().ChangePassword("abcd1234", "abcd1234", 0));
+          } else {
+            EXPECT_FALSE(sim().Drive(id)["password_set"].asBool());
+          }
+        } else if (change) {
+          EXPECT_EQ(Calls(id, entry), 1);
+          EXPECT_EQ(window().CurrentPage(), PAGE_SECURITY_ON);
+          EXPECT_TRUE(bridge().ChangePassword(kept.c_str(), kept.c_str(), 0));
+        } else {
+          EXPECT_EQ(Calls(id, entry), 1);
+          ASSERT_TRUE(RunUntil([&] { return ui().IsEnabled(u"add_confirm_btn"); }));
+          ASSERT_TRUE(WaitForDriveState(id, kSecurityLocked));
+          bridge().RefreshSymbolTable();
+          EXPECT_TRUE(bridge().Login(kept.c_str(), 0));
+        }
+        CloseWindow();
+        ASSERT_EQ(sim().Run("detach").exit_code, 0);
+      }
+    }
+  }
+}
+
 TEST_F(PasswordPagesTest, TabCyclesThroughTheEditsOfTheSetAndChangePages) {
   OpenDrive(true);
   struct Case {
