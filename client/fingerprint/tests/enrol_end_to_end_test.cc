@@ -37,6 +37,13 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
     ASSERT_TRUE(WaitForPage(PAGE_CHECK_PWD));
     TypeAndPressEnter("Check_edit", "abcd1234");
   }
+  // From the home page: the list, through the password check.
+  void OpenTheList() {
+    ClickOn("Btn_Encrypt");
+    ClickOn("btn_manage_fp");
+    ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
+    ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  }
   // From the home page: the list through the password check, one finger
   // enrolled with five touches, back on the list.
   void EnrolOneFinger() {
@@ -160,10 +167,7 @@ TEST_F(EnrolEndToEndTest, UnpluggedDuringAnEnrolmentAndPluggedBack) {
   const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
   StartClient();
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
-  ClickOn("Btn_Encrypt");
-  ClickOn("btn_manage_fp");
-  ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
-  ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  ASSERT_NO_FATAL_FAILURE(OpenTheList());
   ClickOn("btn_AddFP");
   ClickOn("btn_startAddFP");
   ASSERT_TRUE(WaitForPage(PAGE_FP_ENROL));
@@ -205,10 +209,7 @@ TEST_F(EnrolEndToEndTest, DeletingTheSecondOfTwoLikeNamedFingersKeepsTheFirst) {
   }
   StartClient();
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
-  ClickOn("Btn_Encrypt");
-  ClickOn("btn_manage_fp");
-  ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
-  ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  ASSERT_NO_FATAL_FAILURE(OpenTheList());
   ASSERT_TRUE(WaitForText("fp_name", nine + "十"));
   const auto rows = VisibleControls("delete");
   ASSERT_EQ(rows.size(), 2u) << ReadAll(dump());
