@@ -1,6 +1,9 @@
 // The fingerprint list page: its rows, built afresh from the drive after
 // every change, and the rename and delete of one row. The row buttons share
-// their names across rows; a handler finds its row from the sender.
+// their names across rows; a handler finds its row from the sender, and a row
+// acts on the finger whose sensor id it carries. A name is no identity: a
+// block written by other software may hold one name twice, and a name match
+// would then act on another finger.
 #include <chrono>
 #include <string>
 
@@ -18,6 +21,10 @@ namespace {
 
 constexpr int kPopOk = 1;
 constexpr int kPopOkCancel = 0;
+// What the name edit takes: the record's name field in UTF-16 units, less one
+// for the terminator. The edit counts UTF-16 units and never splits a pair,
+// so whatever it holds is stored whole.
+constexpr int kNameEditUnits = static_cast<int>(sizeof(FpUser::name) / 2) - 1;
 
 ui::CListUI* FingerprintList(CMainWnd& window) {
   return window.manager().FindControl<ui::CListUI>(u"list_zhiwen");
@@ -56,7 +63,9 @@ void OpenNameEdit(CMainWnd& window, ui::CControlUI* row) {
   }
   ShowNameEdit(window, row, true);
   if (ui::CControlUI* save = Part(window, row, u"save")) save->SetText(CMainWnd::Text("Btn_Save"));
-  if (ui::CControlUI* edit = Part(window, row, u"fp_name_edit1")) edit->SetFocus();
+  ui::CControlUI* edit = Part(window, row, u"fp_name_edit1");
+  if (auto* nameEdit = dynamic_cast<ui::CEditUI*>(edit)) nameEdit->SetMaxChar(kNameEditUnits);
+  if (edit != nullptr) edit->SetFocus();
 }
 
 void CloseNameEdit(CMainWnd& window, ui::CControlUI* row) {
@@ -66,20 +75,26 @@ void CloseNameEdit(CMainWnd& window, ui::CControlUI* row) {
   if (ui::CControlUI* edit = Part(window, row, u"fp_name_edit1")) edit->SetText(u"");
 }
 
-// Position in the fingerprint list of the first entry called `name`, or -1.
-int FindByName(const std::vector<FpListItem>& list, const std::string& name) {
+// The sensor id a row was built for; 0 for none.
+int RowFingerId(ui::CControlUI* row) {
+  return row == nullptr ? 0 : static_cast<int>(row->GetTag());
+}
+
+// Position in the fingerprint list of the entry with sensor id `id`, or -1.
+int FindById(const std::vector<FpListItem>& list, int id) {
+  if (id <= 0) return -1;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (name == list[i].name) return static_cast<int>(i);
+    if (list[i].id == id) return static_cast<int>(i);
   }
   return -1;
 }
 
-bool AnyRowNamed(CMainWnd& window, const ui::CDuiString& name) {
-  ui::CListUI* list = FingerprintList(window);
-  if (list == nullptr) return false;
-  for (int i = 0; i < list->GetCount(); ++i) {
-    ui::CControlUI* label = Part(window, list->GetItemAt(i), u"fp_name");
-    if (label != nullptr && label->GetText() == name) return true;
+// Whether a finger already carries `name` as the drive would store it. The
+// list holds the stored names whole, so equal stored forms compare equal.
+bool NameTaken(const std::vector<FpListItem>& list, const std::string& name) {
+  const std::string stored = StoredUserName(name);
+  for (const FpListItem& item : list) {
+    if (stored == item.name) return true;
   }
   return false;
 }
@@ -111,6 +126,7 @@ void CMainWnd::RebuildFingerprintRows() {
     ui::CControlUI* row = builder.Create(layout, &m_pm);
     if (row == nullptr) return;
     list->Add(row);
+    row->SetTag(static_cast<ui::UINT_PTR>(item.id));
     const ui::CDuiString name(platform::AnsiToWide(item.name));
     if (ui::CControlUI* label = Part(*this, row, u"fp_name")) label->SetText(name);
     if (ui::CControlUI* modify = Part(*this, row, u"modify")) modify->SetUserData(name);
@@ -130,7 +146,7 @@ void CMainWnd::OnFingerprintRowClick(ui::TNotifyUI& msg) {
   } else if (name == u"save") {
     RenameFingerprintRow(row);
   } else if (name == u"delete") {
-    DeleteFingerprintRow(sender->GetUserData());
+    DeleteFingerprintRow(row);
   }
 }
 
@@ -148,21 +164,19 @@ void CMainWnd::RenameSelectedFingerprints() {
 }
 
 void CMainWnd::RenameFingerprintRow(ui::CControlUI* row) {
-  ui::CControlUI* label = Part(*this, row, u"fp_name");
   ui::CControlUI* edit = Part(*this, row, u"fp_name_edit1");
-  if (label == nullptr || edit == nullptr) return;
-  const std::string oldName = platform::WideToAnsi(label->GetText().GetData());
-  const ui::CDuiString newName = edit->GetText();
+  if (edit == nullptr) return;
+  const std::string newName = platform::WideToAnsi(edit->GetText().GetData());
 
-  const int position = FindByName(fingerList, oldName);
+  const int position = FindById(fingerList, RowFingerId(row));
   if (position < 0) return;
-  if (AnyRowNamed(*this, newName)) {
+  // Its own name counts too: renaming a finger to its name is refused.
+  if (NameTaken(fingerList, newName)) {
     ShowPopMessage(Text("Fp_List_AlertSameName"), kPopOk);
     return;
   }
   // The list keeps its names as they are until the rows are read again.
-  const FpUser user = RecordFor(fingerList[static_cast<std::size_t>(position)],
-                                platform::WideToAnsi(newName.GetData()));
+  const FpUser user = RecordFor(fingerList[static_cast<std::size_t>(position)], newName);
   BridgeApi::SymbolBuffer symbol;
   bridgeApi->CopySymbol(currentDriveIndex, symbol);
   UserConfig view;
@@ -175,11 +189,13 @@ void CMainWnd::RenameFingerprintRow(ui::CControlUI* row) {
   PostListEvent(*this, FP_VERIFY_RENAMED, position);
 }
 
-void CMainWnd::DeleteFingerprintRow(const ui::CDuiString& name) {
+void CMainWnd::DeleteFingerprintRow(ui::CControlUI* row) {
   // The row is of the drive shown now. A device that comes or goes while the
   // user answers moves the slots and may change the drive shown: the delete
   // then ends unanswered.
   const unsigned listBefore = driveListChanges_;
+  // Taken now: the rows may be rebuilt while a question is open.
+  const int fingerId = RowFingerId(row);
   BridgeApi::SymbolBuffer symbol;
   if (!bridgeApi->CopySymbol(currentDriveIndex, symbol)) return;
   if (ShowPopMessage(Text("Fp_List_AlertDelete"), kPopOkCancel) != 1) return;
@@ -188,7 +204,7 @@ void CMainWnd::DeleteFingerprintRow(const ui::CDuiString& name) {
     return;
   }
   if (driveListChanges_ != listBefore) return;
-  const int position = FindByName(fingerList, platform::WideToAnsi(name.GetData()));
+  const int position = FindById(fingerList, fingerId);
   if (position < 0) return;
   const auto at = fingerList.begin() + position;
   if (DeleteFingerUser(symbol, RecordFor(*at, at->name)) != 0) {

@@ -142,7 +142,7 @@ class CMainWnd : public ui::WindowImplBase {
   void OnFingerprintDeleted();
   // The rename and delete of one row of "list_zhiwen".
   void RenameFingerprintRow(ui::CControlUI* row);
-  void DeleteFingerprintRow(const ui::CDuiString& name);
+  void DeleteFingerprintRow(ui::CControlUI* row);
   void ShowMoreMenu(ui::POINT clientPoint);
   void OnMoreMenuClick(const ui::CDuiString& name);
   void OpenInformationLink(const ui::CDuiString& button);

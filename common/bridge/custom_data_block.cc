@@ -260,12 +260,17 @@ std::string GetUserName(const FpUser& user) {
   return text;
 }
 
+std::string StoredUserName(const std::string& utf8Name) {
+  FpUser user{};
+  SetUserName(&user, utf8Name);
+  return GetUserName(user);
+}
+
 FpListItem MakeListItem(const FpUser& user) {
   FpListItem item{};
   item.id = user.id;
   char16_t units[kNameUnits];
   LoadUtf16Le(user.name, kNameUnits, units);
-  // UTF-8 may need more than 30 bytes for 15 units: cut at a character.
   Utf16ToUtf8Bounded(units, kNameUnits, item.name, sizeof item.name);
   return item;
 }

@@ -38,13 +38,15 @@ struct FpUser {
 };
 static_assert(sizeof(FpUser) == 32);
 
-// The client's list entry: the name as narrow (UTF-8) text, 0-terminated.
+// The client's list entry: the whole stored name as narrow (UTF-8) text,
+// 0-terminated. A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair of two
+// units takes 4), so 15 units never need more than 45 bytes: a name is never
+// cut here, and two names that differ on the drive differ in the list too.
 struct FpListItem {
   std::int8_t id;
   std::uint8_t reserved;
-  char name[30];
+  char name[kNameUnits * 3 + 1];
 };
-static_assert(sizeof(FpListItem) == 32);
 
 // A loaded block; lives on the stack of one operation.
 struct UserConfig {
@@ -92,8 +94,9 @@ bool ReadRemark(const char* driveSymbol, std::uint8_t hint[kHintBytes], std::uin
 // Name <-> record field (15 units, cut at a character boundary).
 void SetUserName(FpUser* user, const std::string& utf8Name);
 std::string GetUserName(const FpUser& user);
-// A list entry for a record: its name cut to at most 29 bytes at a character
-// boundary.
+// What a record keeps of `utf8Name`: the name as it reads back once stored.
+std::string StoredUserName(const std::string& utf8Name);
+// A list entry for a record, with its whole name.
 FpListItem MakeListItem(const FpUser& user);
 
 // Operations that address a drive by its slot in the symbol table.

@@ -1,13 +1,21 @@
 // Fingerprints in the real client, against an emulated drive with a sensor
 // scripted from drivesim: the user enrols a finger through the password
 // check and five touches, renames and deletes it; a locked drive with
-// fingerprint unlock on opens by finger, or by password after a wrong one.
+// fingerprint unlock on opens by finger, or by password after a wrong one;
+// a row acts on its own finger.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/testing/client_program_fixture.h"
+#include "common/bridge/bridge_api.h"
+#include "common/bridge/custom_data_block.h"
 #include "common/bridge/fp_channel.h"
 #include "common/bridge/fp_workers.h"
 
@@ -28,6 +36,13 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
   void PassThePasswordCheck() {
     ASSERT_TRUE(WaitForPage(PAGE_CHECK_PWD));
     TypeAndPressEnter("Check_edit", "abcd1234");
+  }
+  // From the home page: the list, through the password check.
+  void OpenTheList() {
+    ClickOn("Btn_Encrypt");
+    ClickOn("btn_manage_fp");
+    ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
+    ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
   }
   // From the home page: the list through the password check, one finger
   // enrolled with five touches, back on the list.
@@ -53,6 +68,31 @@ class EnrolEndToEndTest : public shell::testing::ClientProgramTest {
     ASSERT_TRUE(TraceHas(EnrolEvent(FP_ENROL_SAVED, 0)));
     ClickOn("btn_AddFpPass_done");
     ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  }
+  // The visible controls of that name in the main window, in tree order.
+  std::vector<Json::Value> VisibleControls(const std::string& name) {
+    std::vector<Json::Value> found;
+    Json::Value tree;
+    Json::CharReaderBuilder reader;
+    std::istringstream in(ReadAll(dump()));
+    if (!Json::parseFromStream(reader, in, &tree, nullptr)) return found;
+    std::function<void(const Json::Value&)> visit = [&](const Json::Value& node) {
+      if (node["name"].asString() == name && node["visible"].asBool()) found.push_back(node);
+      for (const Json::Value& child : node["children"]) visit(child);
+    };
+    for (const Json::Value& root : tree["controls"]) visit(root);
+    return found;
+  }
+  std::vector<std::string> VisibleTexts(const std::string& name) {
+    std::vector<std::string> texts;
+    for (const Json::Value& control : VisibleControls(name))
+      texts.push_back(control["text"].asString());
+    return texts;
+  }
+  void ClickAt(const Json::Value& control) {
+    const Json::Value& rect = control["rect"];
+    XDoTool({"mousemove", std::to_string((rect[0].asInt() + rect[2].asInt()) / 2),
+             std::to_string((rect[1].asInt() + rect[3].asInt()) / 2), "click", "1"});
   }
   void Relock(int id) {
     ASSERT_EQ(sim().Run("detach " + std::to_string(id)).exit_code, 0);
@@ -127,10 +167,7 @@ TEST_F(EnrolEndToEndTest, UnpluggedDuringAnEnrolmentAndPluggedBack) {
   const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
   StartClient();
   ASSERT_TRUE(WaitForPage(PAGE_HOME));
-  ClickOn("Btn_Encrypt");
-  ClickOn("btn_manage_fp");
-  ASSERT_NO_FATAL_FAILURE(PassThePasswordCheck());
-  ASSERT_TRUE(WaitForPage(PAGE_FP_MANAGE));
+  ASSERT_NO_FATAL_FAILURE(OpenTheList());
   ClickOn("btn_AddFP");
   ClickOn("btn_startAddFP");
   ASSERT_TRUE(WaitForPage(PAGE_FP_ENROL));
@@ -145,6 +182,48 @@ TEST_F(EnrolEndToEndTest, UnpluggedDuringAnEnrolmentAndPluggedBack) {
   EXPECT_EQ(sim().Drive(id)["fingerprints"].size(), 0u);
   TypeAndPressEnter("login_edit", "abcd1234");
   EXPECT_TRUE(WaitForPage(PAGE_HOME));
+}
+
+// Two fingers whose names differ only in their tenth (3-byte) character: the
+// list shows both whole, and deleting the second one leaves the first on the
+// sensor and in the table.
+TEST_F(EnrolEndToEndTest, DeletingTheSecondOfTwoLikeNamedFingersKeepsTheFirst) {
+  const int id = sim().Attach("--password abcd1234 --unlocked --letter E");
+  const std::string nine = "一二三四五六七八九";
+  {
+    // As an earlier enrolment leaves them.
+    BridgeApi bridge;
+    ASSERT_TRUE(bridge.BindBridgeLibrary(drivesim::testing::DriveSim::LibraryPath()));
+    std::vector<std::unique_ptr<DriveRecord>> records;
+    bridge.ListProductDrives(records);
+    BridgeApi::SymbolBuffer symbol;
+    ASSERT_TRUE(bridge.CopySymbol(0, symbol));
+    std::int8_t user = 1;
+    for (const char* tenth : {"十", "百"}) {
+      Finger("enrol " + std::to_string(user));
+      FpUser record{};
+      record.id = user++;
+      SetUserName(&record, nine + tenth);
+      ASSERT_EQ(AddFingerUser(symbol, record), 0);
+    }
+  }
+  StartClient();
+  ASSERT_TRUE(WaitForPage(PAGE_HOME));
+  ASSERT_NO_FATAL_FAILURE(OpenTheList());
+  ASSERT_TRUE(WaitForText("fp_name", nine + "十"));
+  const auto rows = VisibleControls("delete");
+  ASSERT_EQ(rows.size(), 2u) << ReadAll(dump());
+  EXPECT_EQ(VisibleTexts("fp_name"), (std::vector<std::string>{nine + "十", nine + "百"}));
+
+  ClickAt(rows[1]);
+  ASSERT_TRUE(WaitForPopup("Delete this fingerprint?"));
+  AnswerPopup(/*confirm=*/true);
+  ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil(
+      [&] { return sim().Drive(id)["fingerprints"].size() == 1u; }));
+  EXPECT_EQ(sim().Drive(id)["fingerprints"][0].asInt(), 1);
+  ASSERT_TRUE(drivesim::testing::DriveSim::WaitUntil([&] {
+    return VisibleTexts("fp_name") == std::vector<std::string>{nine + "十"};
+  })) << ReadAll(dump());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -503,6 +504,99 @@ TEST_F(FingerprintPagesTest, RenameStoresANewNameAndRefusesATakenOne) {
   EXPECT_EQ(Popups(), std::vector<std::string>{Key("Fp_List_AlertRenameErr")});
   EXPECT_EQ(DriveNames(), (std::vector<std::string>{"Middle", ""}));
   EXPECT_TRUE(RowPart(0, u"fp_name_edit1")->IsVisible());
+}
+
+// Rows act on their own finger (its sensor id), never on a name: names that
+// differ only past what a narrow copy would keep, and equal names (a block
+// written elsewhere) alike.
+struct RowCase {
+  const char* what;
+  std::vector<std::string> names;
+  bool rename;  // "Ring" for the second row; else its delete
+  std::vector<std::pair<int, std::string>> left;
+};
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.what; }
+
+class RowIdentityTest : public FingerprintPagesTest,
+                        public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(RowIdentityTest, TheSecondRowActsOnTheSecondFinger) {
+  const RowCase& c = GetParam();
+  const int id = OpenDrive();
+  Seed(c.names);
+  OpenList();
+  ASSERT_EQ(RowNames(), c.names);
+  if (c.rename) {
+    ClickRow(1, u"modify");
+    ui().Type(u"Ring");
+    ClickRow(1, u"save");
+  } else {
+    ui().OnNextModal(Confirm);
+    ClickRow(1, u"delete");
+  }
+  ui().RunPending();
+  std::vector<std::pair<int, std::string>> left;
+  for (const FpListItem& item : GetFingerList(bridge(), 0)) left.emplace_back(item.id, item.name);
+  EXPECT_EQ(left, c.left);
+  std::vector<std::string> names;
+  std::vector<int> ids;
+  for (const auto& [finger, name] : c.left) {
+    ids.push_back(finger);
+    names.push_back(name);
+  }
+  EXPECT_EQ(RowNames(), names);
+  EXPECT_EQ(SensorIds(id), ids);
+}
+
+const std::string kNine = "一二三四五六七八九";
+INSTANTIATE_TEST_SUITE_P(
+    Names, RowIdentityTest,
+    ::testing::Values(
+        RowCase{"DeleteOfTenCharactersAlikeToTheNinth",
+                {kNine + "十", kNine + "百"},
+                false,
+                {{1, kNine + "十"}}},
+        RowCase{"DeleteOfTheSameName", {"Thumb", "Thumb"}, false, {{1, "Thumb"}}},
+        RowCase{"RenameOfTheSameName", {"Thumb", "Thumb"}, true, {{1, "Thumb"}, {2, "Ring"}}}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.what); });
+
+// The edit takes no more than the drive stores, never half a character, and
+// the same-name check sees the names whole.
+TEST_F(FingerprintPagesTest, TheNameEditStopsWhereTheStoredNameEnds) {
+  OpenDrive();
+  const std::string ten = "一二三四五六七八九十";
+  Seed({ten, "Thumb"});
+  OpenList();
+  ASSERT_EQ(RowNames(), (std::vector<std::string>{ten, "Thumb"}));
+
+  struct Case {
+    const char16_t* typed;
+    std::string kept;
+  } const cases[] = {
+      {u"一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八九十一二三四"},
+      {u"aaaaaaaaaaaaa😀b", "aaaaaaaaaaaaa"},  // the pair would end past the limit
+      {u"aaaaaaaaaaaa😀b", "aaaaaaaaaaaa😀"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    window().ShowPage(PAGE_FP_MANAGE);
+    ClickRow(1, u"modify");
+    ui().Type(c.typed);
+    EXPECT_EQ(RowPart(1, u"fp_name_edit1")->GetText().ToUtf8(), c.kept);
+    ClickRow(1, u"save");
+    ui().RunPending();
+    EXPECT_EQ(DriveNames(), (std::vector<std::string>{ten, c.kept}));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{ten, c.kept}));
+  }
+
+  // The first row's ten characters, whole: taken.
+  ClearTrace();
+  ClickRow(1, u"modify");
+  ui().Type(ui::CDuiString(ten));
+  ui().OnNextModal(ConfirmOk);
+  ClickRow(1, u"save");
+  EXPECT_EQ(Popups(), std::vector<std::string>{Key("Fp_List_AlertSameName")});
+  EXPECT_EQ(DriveNames(), (std::vector<std::string>{ten, "aaaaaaaaaaaa😀"}));
 }
 
 TEST_F(FingerprintPagesTest, DeleteAsksAndTheLastOneSwitchesFingerprintUnlockOff) {

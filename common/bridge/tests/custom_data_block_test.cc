@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/diagnostic_sink.h"
@@ -250,20 +252,80 @@ TEST_F(CustomDataBlockTest, HintEdges) {
   EXPECT_FALSE(ReadRemark(kSymbol, hint, rest));
 }
 
-TEST_F(CustomDataBlockTest, NamesAreCutToFifteenUnitsAndListItemsAtACharacter) {
-  FpUser user{};
-  SetUserName(&user, "abcdefghijklmnopqrs");
-  EXPECT_EQ(GetUserName(user), "abcdefghijklmno");
-  // Fifteen 3-byte characters need 45 bytes; the list item keeps 9 whole ones.
-  std::string wide;
-  for (int i = 0; i < 15; ++i) wide += "指";
-  SetUserName(&user, wide);
-  EXPECT_EQ(GetUserName(user), wide);
-  FpListItem item = MakeListItem(user);
-  EXPECT_EQ(std::string(item.name), wide.substr(0, 27));
-  // A pair split by the 15-unit cut is dropped whole.
-  SetUserName(&user, "abcdefghijklmn😀");
-  EXPECT_EQ(GetUserName(user), "abcdefghijklmn");
+TEST_F(CustomDataBlockTest, NamesAreCutToFifteenUnitsAtACharacterAndListedWhole) {
+  const std::string a13(13, 'a'), a14(14, 'a'), a15(15, 'a');
+  std::string cjk15;
+  for (int i = 0; i < 15; ++i) cjk15 += "指";
+  struct Case {
+    std::string name;
+    std::string stored;
+  } const cases[] = {
+      {a15 + "x", a15},          // ASCII: one unit each
+      {a14 + "é", a14 + "é"},    // 2-byte character, the 15th unit
+      {a15 + "é", a15},          // ... the 16th: dropped whole
+      {a14 + "中", a14 + "中"},  // 3-byte character, the 15th unit
+      {a13 + "😀", a13 + "😀"},    // 4-byte character: a pair in units 14 and 15
+      {a14 + "😀", a14},          // ... in units 15 and 16: never half a pair
+      {cjk15 + "指", cjk15},     // 45 bytes of UTF-8 kept, the 16th cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FpUser user{};
+    SetUserName(&user, c.name);
+    EXPECT_EQ(GetUserName(user), c.stored);
+    EXPECT_EQ(StoredUserName(c.name), c.stored);
+    // The list holds the stored name whole, whatever its UTF-8 length.
+    EXPECT_EQ(std::string(MakeListItem(user).name), c.stored);
+  }
+  // Two names that differ only in their tenth 3-byte character stay apart.
+  const std::string nine = "一二三四五六七八九";
+  EXPECT_NE(std::string(MakeListItem(User(1, (nine + "十").c_str())).name),
+            std::string(MakeListItem(User(2, (nine + "百").c_str())).name));
+}
+
+// A block as written before, byte by byte: records with names of every
+// length, a name of 15 units without a terminator, a hint. It reads the same
+// and is not rewritten; a rename changes that record's name and nothing else.
+TEST_F(CustomDataBlockTest, ABlockWrittenBeforeReadsTheSame) {
+  auto utf16le = [&](int offset, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      fake.customData[offset + 2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+      fake.customData[offset + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
+  };
+  auto name = [&](int slot, std::u16string_view text) { utf16le(slot * 32 + 2, text); };
+  fake.customData[0] = 4;
+  name(0, u"Thumb");
+  fake.customData[64] = 7;  // slot 1 free, slot 2 used
+  name(2, u"一二三四五六七八九十一二三四五");
+  fake.customData[96] = 2;
+  name(3, u"a😀");
+  utf16le(448, u"hint");
+  fake.customData[496] = 1;
+  Seal();
+  std::uint8_t before[512];
+  std::memcpy(before, fake.customData, sizeof before);
+
+  const auto items = GetFingerList(kSymbol);
+  ASSERT_EQ(items.size(), 3u);
+  const std::pair<int, std::string> expected[] = {
+      {4, "Thumb"}, {7, "一二三四五六七八九十一二三四五"}, {2, "a😀"}};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].id, expected[i].first);
+    EXPECT_EQ(std::string(items[i].name), expected[i].second);
+  }
+  EXPECT_EQ(ReadPasswordHint(bridge), "hint");
+  EXPECT_EQ(fake.customWrites, 0);
+  EXPECT_EQ(std::memcmp(before, fake.customData, sizeof before), 0);
+
+  ASSERT_TRUE(LoadUserConfig(kSymbol, &view, buffer));
+  FpUser renamed = User(7, "Ring");
+  ASSERT_EQ(UpdateUser(kSymbol, &view, &renamed), 0);
+  for (int i = 0; i < 511; ++i) {
+    if (i >= 64 && i < 96) continue;
+    EXPECT_EQ(fake.customData[i], before[i]) << i;
+  }
+  EXPECT_EQ(GetFingerList(kSymbol)[1].name, std::string("Ring"));
 }
 
 }  // namespace
