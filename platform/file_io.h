@@ -40,4 +40,46 @@ bool ReplaceFile(const std::string& path, std::string_view bytes);
 // Removes the file `path` names (a link itself, not its target).
 bool RemoveFile(const std::string& path);
 
+// Opens the folder at the absolute `path`, making what is missing (mode 0700),
+// for files that nobody but the effective user may change: from the first
+// folder of the path that is that user's own, every folder down to `path` must
+// be theirs, writable by nobody else (a sticky folder such as /tmp aside) and
+// reached without following a link
+// (links above it, an administrator's, are followed). The descriptor, or -1
+// with the reason in `problem`.
+int OpenOwnFolder(const std::string& path, std::string* problem = nullptr);
+
+// Whether `name` in the folder open on `folderFd` is a plain file (not a link)
+// of the effective user's that holds exactly `bytes`.
+bool FileAtHolds(int folderFd, const std::string& name, std::string_view bytes);
+
+// ReplaceFile for `name` in the folder open on `folderFd`: a link there is
+// replaced itself, never followed.
+bool ReplaceFileAt(int folderFd, const std::string& name, std::string_view bytes);
+
+// The folder `path` names, open for the *At calls; -1 on a failure.
+int OpenFolder(const std::string& path);
+
+// A file written in a folder before anyone can find it there by name, then
+// named in one step once it is complete. In a folder others may write, a name
+// that exists while the file is written can be swapped for another file.
+struct PendingFile {
+  int fd = -1;
+  // Empty while the file has no name (O_TMPFILE); where the file system
+  // cannot make such a file, the hidden name it was created under.
+  std::string hiddenName;
+};
+// In the folder open on `folderFd`: unnamed where the file system allows,
+// else under a new name `hiddenPrefix` + six random characters + `hiddenSuffix`.
+// `fd` is -1 on a failure.
+PendingFile CreatePendingFile(int folderFd, const std::string& hiddenPrefix,
+                              const std::string& hiddenSuffix);
+// Syncs the file, gives it `name` (replacing a file of that name), syncs the
+// folder so the name survives a crash, and checks that `name` leads to the
+// file written. False when any step fails or the name leads elsewhere: then
+// the file is not under `name` as far as this call can tell. The file stays open.
+bool PlacePendingFile(int folderFd, PendingFile& file, const std::string& name);
+// Removes the hidden name if the file still has it there, and closes the file.
+void DiscardPendingFile(int folderFd, PendingFile& file);
+
 }  // namespace platform

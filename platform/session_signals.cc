@@ -28,14 +28,7 @@ void BlockSessionSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-bool ListenForSessionSignals(int lockFd, std::function<void()> onShow,
-                             std::function<void()> onClose) {
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "%d\n", static_cast<int>(::getpid()));
-  // A second start that finds no id only cannot bring this one forward.
-  if (::ftruncate(lockFd, 0) == 0) {
-    [[maybe_unused]] ssize_t written = ::pwrite(lockFd, text, static_cast<size_t>(length), 0);
-  }
+bool ListenForSessionSignals(std::function<void()> onShow, std::function<void()> onClose) {
   return StartThread([onShow = std::move(onShow), onClose = std::move(onClose)] {
     const sigset_t set = SessionSignals();
     bool closing = false;
@@ -63,13 +56,15 @@ bool SendShowRequest(const std::string& lockName) {
     ::close(fd);
     return false;
   }
-  char text[32] = {};
-  const ssize_t got = ::read(fd, text, sizeof text - 1);
-  // Only a file that is still locked names a live holder; a stale id could
-  // belong to anyone by now.
+  // Only a file that is locked names a live holder; a stale id could belong
+  // to anyone by now. Checked before reading: the holder writes its id under
+  // the lock, so what is read after it is the holder's or nothing.
   const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  char text[32] = {};
+  const ssize_t got = held ? ::pread(fd, text, sizeof text - 1, 0) : 0;
   ::close(fd);
-  if (got <= 0 || !held) return false;
+  // Empty: the holder is still starting; it shows its window by itself.
+  if (got <= 0) return false;
   char* end = nullptr;
   const long pid = std::strtol(text, &end, 10);
   if (pid <= 1 || end == text) return false;

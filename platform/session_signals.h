@@ -14,13 +14,12 @@ namespace platform {
 // Call at the start of main, before any thread starts.
 void BlockSessionSignals();
 
-// Records this process in the lock file behind `lockFd` and starts the
-// listener thread: `onShow` runs for each show request, `onClose` for the
-// first request to end; a second one ends the process at once. Both run on
-// the listener thread. False when no thread started (the signals then keep
+// Starts the listener thread: `onShow` runs for each show request, `onClose`
+// for the first request to end; a second one ends the process at once. Both
+// run on the listener thread. The lock file already names this process, so a
+// request sent before the thread runs waits, blocked, for it. False when no thread started (the signals then keep
 // their blocked state; the process ends only by SIGKILL or its own choice).
-bool ListenForSessionSignals(int lockFd, std::function<void()> onShow,
-                             std::function<void()> onClose);
+bool ListenForSessionSignals(std::function<void()> onShow, std::function<void()> onClose);
 
 // Asks the process recorded in the lock file of `lockName` to show itself.
 // False when no live holder is recorded or the signal could not be sent.

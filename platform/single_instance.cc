@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,9 +55,24 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
     ::close(fd);
     return nullptr;
   }
+  // At once, under the lock: until now the file may still name the previous
+  // holder, whose id a second start would signal (and by now it may belong
+  // to any process of the user). Emptied first, so a reader in between sees
+  // "starting", never the stale id.
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%d\n", static_cast<int>(::getpid()));
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written =
+        ::pwrite(fd, text, static_cast<size_t>(length), 0);
+  }
   return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
 }
 
-SingleInstanceLock::~SingleInstanceLock() { ::close(fd_); }
+SingleInstanceLock::~SingleInstanceLock() {
+  // A released lock names nobody (a crash still leaves the id behind; the
+  // next holder empties it before anyone can find the lock held).
+  [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
+  ::close(fd_);
+}
 
 }  // namespace platform

@@ -14,6 +14,9 @@ class SingleInstanceLock {
   // $XDG_RUNTIME_DIR/<name>.lock, else /tmp/<uid>-<name>.lock; the system
   // drops it when the process ends, however it ends.
   //
+  // The holder's process id is in the file from the moment the lock is
+  // taken; an empty file is a holder still starting.
+  //
   // In /tmp anyone may create that file first. A lock file that is not a
   // plain file of the caller's that only the caller can write is not used:
   // null, with the reason in `refusal` (left empty otherwise).
@@ -27,8 +30,6 @@ class SingleInstanceLock {
   // Why the open lock file `fd` at `path` is not to be trusted (see
   // TryAcquire); empty when it is.
   static std::string LockFileProblem(int fd, const std::string& path);
-  // The open lock file (for recording who holds it).
-  int fd() const { return fd_; }
 
  private:
   explicit SingleInstanceLock(int fd) : fd_(fd) {}

@@ -13,7 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -26,23 +31,72 @@ int Fail(int fd, TcpConnectError* error, TcpConnectError why) {
 
 }  // namespace
 
-int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
-               TcpConnectError* error) {
-  if (error) *error = TcpConnectError::kNone;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Fail(-1, error, TcpConnectError::kNoSocket);
+std::optional<std::uint32_t> SystemNameLookup(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-    return Fail(fd, error, TcpConnectError::kLookup);
-  sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::nullopt;
+  const std::uint32_t address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   ::freeaddrinfo(found);
+  return address;
+}
+
+namespace {
+
+// What a lookup thread hands over; shared, so that a thread left behind
+// writes into memory that is still there.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::optional<std::uint32_t> address;
+};
+
+std::optional<std::uint32_t> LookupWithin(const std::string& host, const NameLookup& lookup,
+                                          std::chrono::steady_clock::time_point deadline) {
+  in_addr literal{};
+  if (::inet_pton(AF_INET, host.c_str(), &literal) == 1) return literal.s_addr;
+  auto pending = std::make_shared<PendingLookup>();
+  try {
+    std::thread([pending, host, lookup] {
+      std::optional<std::uint32_t> address = lookup ? lookup(host) : SystemNameLookup(host);
+      std::lock_guard lock(pending->mutex);
+      pending->address = address;
+      pending->finished = true;
+      pending->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  std::unique_lock lock(pending->mutex);
+  if (!pending->done.wait_until(lock, deadline, [&] { return pending->finished; }))
+    return std::nullopt;
+  return pending->address;
+}
+
+}  // namespace
+
+int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
+               TcpConnectError* error, const NameLookup& lookup) {
+  if (error) *error = TcpConnectError::kNone;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Fail(-1, error, TcpConnectError::kNoSocket);
+  const std::optional<std::uint32_t> found = LookupWithin(host, lookup, deadline);
+  if (!found) return Fail(fd, error, TcpConnectError::kLookup);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = *found;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
 
-  // Connect without blocking, so that the wait is ours to bound.
-  const int timeoutMs =
+  // Connect without blocking, so that the wait is ours to bound: what the
+  // lookup left of the time, and at least a moment.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  const int timeoutMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+      left.count(), 1, std::max<std::chrono::milliseconds::rep>(1, timeout.count())));
+  const int limitMs =
       static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, timeout.count()));
   const int flags = ::fcntl(fd, F_GETFL);
   ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -59,13 +113,28 @@ int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds time
   if (rc != 0) return Fail(fd, error, TcpConnectError::kConnect);
   ::fcntl(fd, F_SETFL, flags);
   timeval limit{};
-  limit.tv_sec = timeoutMs / 1000;
-  limit.tv_usec = (timeoutMs % 1000) * 1000;
+  limit.tv_sec = limitMs / 1000;
+  limit.tv_usec = (limitMs % 1000) * 1000;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
+}
+
+bool MakeNonBlocking(int socket) {
+  const int flags = ::fcntl(socket, F_GETFL);
+  return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+SocketWait WaitForSocket(int socket, bool forWrite, std::chrono::milliseconds limit) {
+  pollfd ready{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+  const int ms =
+      static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 60000));
+  const int rc = ::poll(&ready, 1, ms);
+  if (rc == 0 || (rc < 0 && errno == EINTR)) return SocketWait::kTimedOut;
+  // An error or a hang-up is for the next read or write to report.
+  return rc > 0 ? SocketWait::kReady : SocketWait::kFailed;
 }
 
 void CloseSocket(int socket) {

@@ -1,8 +1,12 @@
-// Outgoing TCP connections: a name or an address looked up, the connect
-// bounded in time, and every later read and write bounded by the same time.
+// Outgoing TCP connections: a name or an address looked up and the connect,
+// both bounded in time; then either every read and write bounded by the same
+// time, or a non-blocking socket that the caller waits on in its own steps.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -10,12 +14,29 @@ namespace platform {
 // Which step of ConnectTcp failed.
 enum class TcpConnectError { kNone, kNoSocket, kLookup, kConnect };
 
+// The IPv4 address (network byte order) of `host`, or nothing; may block for
+// as long as the resolver takes.
+using NameLookup = std::function<std::optional<std::uint32_t>(const std::string& host)>;
+// The system's resolver (getaddrinfo).
+std::optional<std::uint32_t> SystemNameLookup(const std::string& host);
+
 // An IPv4 stream connection to `host` (a name or a dotted address) at `port`.
-// The connect may take `timeout`; once connected, a read or write that waits
-// longer than `timeout` fails, and small writes go out at once. The socket's
-// descriptor, or -1 with `error` (may be null) saying which step failed.
+// The name lookup and the connect together may take `timeout`: a lookup runs
+// on a helper thread of its own, which is left behind (to end by itself) when
+// the time is up, since a resolver cannot be interrupted. Once connected, a
+// read or write that waits longer than `timeout` fails, and small writes go
+// out at once. The socket's descriptor, or -1 with `error` (may be null)
+// saying which step failed. `lookup`: the system's resolver when empty.
 int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
-               TcpConnectError* error = nullptr);
+               TcpConnectError* error = nullptr, const NameLookup& lookup = {});
+
+// Makes a connected socket non-blocking: reads and writes that cannot go on
+// at once fail with a would-block error, for the caller to wait with
+// WaitForSocket.
+bool MakeNonBlocking(int socket);
+enum class SocketWait { kReady, kTimedOut, kFailed };
+// Waits at most `limit` until `socket` can be read (or written, `forWrite`).
+SocketWait WaitForSocket(int socket, bool forWrite, std::chrono::milliseconds limit);
 
 // Closes a socket of ConnectTcp; a negative one is left alone.
 void CloseSocket(int socket);

@@ -446,16 +446,6 @@ glong CharacterCount(std::u16string_view text) {
   return static_cast<glong>(platform::CodePointCount(text));
 }
 
-// Character (code point) offsets to UTF-16 units and back.
-int UnitsBefore(const std::u16string& text, int characters) {
-  int units = 0;
-  for (int c = 0; c < characters && units < static_cast<int>(text.size()); ++c) {
-    const char16_t ch = text[static_cast<std::size_t>(units)];
-    units += platform::IsHighSurrogate(ch) ? 2 : 1;
-  }
-  return std::min(units, static_cast<int>(text.size()));
-}
-
 gchar* GetText(AtkText* text, gint start, gint end) {
   ui::CControlUI* control = ControlOf(text);
   if (!control) return g_strdup("");
@@ -485,15 +475,15 @@ gint GetCharacterCount(AtkText* text) {
 gint GetCaretOffset(AtkText* text) {
   ui::CEditUI* edit = EditOf(text);
   if (!edit) return 0;  // a line has no caret
-  // Characters before the caret: a password shows one mark for each.
-  return static_cast<gint>(
-      CharacterCount(edit->GetText().view().substr(0, static_cast<std::size_t>(edit->GetCaret()))));
+  // Characters before the caret (a password shows one mark for each),
+  // counted in place: every keystroke asks, and a copy would be a password.
+  return static_cast<gint>(edit->CharactersBefore(edit->GetCaret()));
 }
 
 gboolean SetCaretOffset(AtkText* text, gint offset) {
   ui::CEditUI* edit = EditOf(text);
   if (!edit || edit->IsPasswordMode()) return FALSE;
-  const int units = UnitsBefore(edit->GetText().str(), offset);
+  const int units = edit->UnitsBefore(offset);
   edit->SetSel(units, units);
   return TRUE;
 }
@@ -529,15 +519,18 @@ void TextInit(gpointer iface, gpointer) {
 }
 
 // Typing through the bus goes the way typing does: "textchanged", the edit's
-// maximum and its character rules. The typed text is wiped after use.
+// maximum and its character rules. The typed text (maybe a password) is read
+// where the caller keeps it and its one converted copy is wiped.
 void ReplaceRange(ui::CEditUI* edit, int startUnits, int endUnits, const gchar* utf8, gint bytes) {
   if (!edit || edit->IsReadOnly() || !edit->IsEnabled()) return;
-  std::u16string typed = ui::CDuiString::FromUtf8(
-      bytes < 0 ? std::string(utf8 ? utf8 : "")
-                : std::string(utf8 ? utf8 : "", static_cast<std::size_t>(bytes)));
+  std::string_view given;
+  if (utf8)
+    given = bytes < 0 ? std::string_view(utf8)
+                      : std::string_view(utf8, static_cast<std::size_t>(bytes));
+  std::u16string typed = ui::CDuiString::FromUtf8(given);
   edit->SetSel(startUnits, endUnits);
   edit->ReplaceSel(typed);
-  std::fill(typed.begin(), typed.end(), u'\0');
+  platform::SecureZero(typed);
 }
 
 void SetTextContents(AtkEditableText* text, const gchar* contents) {
@@ -549,10 +542,7 @@ void InsertText(AtkEditableText* text, const gchar* contents, gint length, gint*
   ui::CEditUI* edit = EditOf(text);
   if (!edit) return;
   // Positions count characters; a password's are its marks, one per code point.
-  const int at = UnitsBefore(
-      edit->IsPasswordMode() ? std::u16string(static_cast<std::size_t>(edit->GetTextLength()), u'*')
-                             : edit->GetText().str(),
-      position ? *position : 0);
+  const int at = edit->UnitsBefore(position ? *position : 0);
   ReplaceRange(edit, at, at, contents, length);
   if (position) *position += static_cast<gint>(g_utf8_strlen(contents, length));
 }
@@ -565,8 +555,7 @@ void DeleteText(AtkEditableText* text, gint start, gint end) {
       ReplaceRange(edit, 0, -1, "", 0);
     return;
   }
-  const std::u16string all = edit->GetText().str();
-  ReplaceRange(edit, UnitsBefore(all, start), end < 0 ? -1 : UnitsBefore(all, end), "", 0);
+  ReplaceRange(edit, edit->UnitsBefore(start), end < 0 ? -1 : edit->UnitsBefore(end), "", 0);
 }
 
 // A part of a text as a reader gets it; wiped once sent.

@@ -351,6 +351,19 @@ void CEditUI::PaintBkColor(PaintContext& ctx) {
   }
 }
 
+int CEditUI::CharactersBefore(int units) const {
+  const std::u16string_view text = text_.view();
+  return static_cast<int>(platform::CodePointCount(text.substr(
+      0, static_cast<std::size_t>(std::clamp(units, 0, static_cast<int>(text.size()))))));
+}
+
+int CEditUI::UnitsBefore(int characters) const {
+  const int length = text_.GetLength();
+  int units = 0;
+  for (int c = 0; c < characters && units < length; ++c) units = NextBoundary(units);
+  return units;
+}
+
 int CEditUI::ShownUnits(int units) const {
   if (!password_) return units;
   return static_cast<int>(

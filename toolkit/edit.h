@@ -42,6 +42,10 @@ class CEditUI : public CLabelUI {
   int GetSelStart() const;
   int GetSelEnd() const;
   int GetCaret() const { return caret_; }
+  // Characters (code points) and UTF-16 units of the text, counted where it
+  // lies: a password is never copied to be measured.
+  int CharactersBefore(int units) const;
+  int UnitsBefore(int characters) const;
   // Replaces the selection with `text` as typing would (cut to the maximum
   // length, line breaks dropped); sends "textchanged" when the text changed.
   void ReplaceSel(std::u16string_view text);

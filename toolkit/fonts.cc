@@ -65,12 +65,23 @@ bool AddKeptFont(const std::filesystem::path& file) {
   return true;
 }
 
-bool WriteKeptFont(std::span<const unsigned char> bytes, const std::filesystem::path& file) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  return !ec && platform::ReplaceFile(file.string(),
-                                      {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-}
+// The slot's folder, open, or -1 where it is not the user's alone: a client
+// run as root with a user's HOME must not write where that user can plant a
+// link.
+class SlotFolder {
+ public:
+  explicit SlotFolder(const std::filesystem::path& folder)
+      : fd_(folder.is_absolute() ? platform::OpenOwnFolder(folder.string()) : -1) {}
+  ~SlotFolder() {
+    if (fd_ >= 0) platform::CloseFile(fd_);
+  }
+  SlotFolder(const SlotFolder&) = delete;
+  SlotFolder& operator=(const SlotFolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 bool RegisterTemporaryCopy(std::span<const unsigned char> bytes) {
   if (g_dir.empty()) {
@@ -107,11 +118,15 @@ bool RegisterPrivateFont(std::span<const unsigned char> bytes, const FontCacheSl
   if (bytes.empty()) return false;
   std::lock_guard lock(g_mutex);
   const std::filesystem::path file = slot.folder / slot.key / slot.fileName;
-  std::error_code ec;
-  const bool kept = std::filesystem::file_size(file, ec) == bytes.size() && !ec;
-  if (kept && AddKeptFont(file)) return true;
-  // Missing, of another size, or refused as it is (damaged on disk): written again.
-  if (WriteKeptFont(bytes, file)) return AddKeptFont(file);
+  const SlotFolder folder(file.parent_path());
+  if (folder.fd() < 0) return RegisterTemporaryCopy(bytes);
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Read back in full: a file of the right size may still be damaged or
+  // another one.
+  if (platform::FileAtHolds(folder.fd(), slot.fileName, content) && AddKeptFont(file)) return true;
+  // Missing, different, or refused as it is: written again.
+  if (platform::ReplaceFileAt(folder.fd(), slot.fileName, content) && AddKeptFont(file))
+    return true;
   return RegisterTemporaryCopy(bytes);
 }
 

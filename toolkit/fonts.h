@@ -22,9 +22,11 @@ struct FontCacheSlot {
   std::string key;
   std::string fileName;
 };
-// As above, with the file kept in `slot` (written there when missing or of
-// another size; written again once when fontconfig refuses what is there).
-// Where the slot cannot be written, the font goes to the temporary folder.
+// As above, with the file kept in `slot` (written there when missing or when
+// what is there differs from `bytes`). A slot that is not the effective
+// user's alone (a folder of someone else's or a link on the way, see
+// platform::OpenOwnFolder) is not used; then, and where the slot cannot be
+// written, the font goes to the temporary folder.
 bool RegisterPrivateFont(std::span<const unsigned char> bytes, const FontCacheSlot& slot);
 // Removes the private copies (a font kept in a cache slot stays there).
 void RemovePrivateFonts();

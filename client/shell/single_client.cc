@@ -18,7 +18,7 @@ std::unique_ptr<SingleClient> SingleClient::Acquire(std::string* refusal) {
 
 void SingleClient::ListenForSignals(platform::HWND window) {
   platform::ListenForSessionSignals(
-      lock_->fd(), [window] { platform::PostMessage(window, WM_SHOW_REQUEST, 0, 0); },
+      [window] { platform::PostMessage(window, WM_SHOW_REQUEST, 0, 0); },
       [window] { platform::PostMessage(window, platform::WM_CLOSE, 0, 0); });
 }
 

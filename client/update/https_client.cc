@@ -53,11 +53,84 @@ int StatusOf(const char* block) {
   return status;
 }
 
-// Reads one byte; false when the stream ended, failed or timed out.
-bool ReadByte(SSL* ssl, char* byte) {
-  std::size_t got = 0;
-  return SSL_read_ex(ssl, byte, 1, &got) == 1 && got == 1;
+platform::Clock& ClockOf(const https_context_t* ctx) {
+  return ctx->options.clock ? *ctx->options.clock : platform::Clock::Real();
 }
+
+bool Cancelled(const https_context_t* ctx) {
+  return ctx->options.cancel && ctx->options.cancel->load();
+}
+
+// Whether the request's deadline has come (said once in the diagnostics).
+bool PastDeadline(https_context_t* ctx, platform::Clock::TimePoint now) {
+  if (now < ctx->deadline) return false;
+  Diag("[https_demo] the request took too long.\n");
+  return true;
+}
+
+// Waits until the socket is ready, in short steps: false once the request is
+// cancelled, its deadline has come, or the server stayed quiet until
+// `quietUntil`.
+bool WaitForServer(https_context_t* ctx, bool forWrite, platform::Clock::TimePoint quietUntil) {
+  // Without a socket (a connection over memory) nothing more will come.
+  if (ctx->socket < 0) return false;
+  platform::Clock& clock = ClockOf(ctx);
+  for (;;) {
+    if (Cancelled(ctx)) return false;
+    const platform::Clock::TimePoint now = clock.Now();
+    if (PastDeadline(ctx, now)) return false;
+    if (now >= quietUntil) {
+      Diag("[https_demo] the server did not answer in time.\n");
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min(ctx->deadline, quietUntil) - now);
+    switch (platform::WaitForSocket(ctx->socket, forWrite,
+                                    std::clamp(left, std::chrono::milliseconds(1), kWaitStep))) {
+      case platform::SocketWait::kReady:
+        return true;
+      case platform::SocketWait::kTimedOut:
+        break;
+      case platform::SocketWait::kFailed:
+        return false;
+    }
+  }
+}
+
+// Runs one TLS call (connect, read or write) on the non-blocking socket to its
+// end, waiting for the server between tries. True when the call succeeded.
+// The deadline is looked at before every try: a server that always has a
+// byte ready never makes the client wait, yet must not keep it for long.
+template <typename Call>
+bool TlsCall(https_context_t* ctx, Call call) {
+  platform::Clock& clock = ClockOf(ctx);
+  std::optional<platform::Clock::TimePoint> quietUntil;
+  for (;;) {
+    if (Cancelled(ctx)) return false;
+    const platform::Clock::TimePoint now = clock.Now();
+    if (PastDeadline(ctx, now)) return false;
+    ERR_clear_error();  // SSL_get_error reads the queue this call leaves
+    const int rc = call();
+    if (rc == 1) return true;
+    const int error = SSL_get_error(ctx->ssl, rc);
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return false;
+    if (!quietUntil)
+      quietUntil = now + std::chrono::seconds(std::max(1, ctx->options.timeoutSeconds));
+    if (!WaitForServer(ctx, error == SSL_ERROR_WANT_WRITE, *quietUntil)) return false;
+  }
+}
+
+// Reads up to `capacity` bytes; 0 when the stream ended, failed, timed out or
+// was cancelled.
+std::size_t ReadSome(https_context_t* ctx, char* buffer, std::size_t capacity) {
+  std::size_t got = 0;
+  if (!TlsCall(ctx, [&] { return SSL_read_ex(ctx->ssl, buffer, capacity, &got); })) return 0;
+  return got;
+}
+
+// Reads one byte; false when the stream ended, failed, timed out or was
+// cancelled.
+bool ReadByte(https_context_t* ctx, char* byte) { return ReadSome(ctx, byte, 1) == 1; }
 
 // The value of "Content-Length: " in the header block: 0 when missing or not
 // ended by a carriage return, -1 when it is not a sane length.
@@ -161,14 +234,13 @@ bool IsReservedInvalidName(std::string_view host) {
 
 }  // namespace
 
-int create_request_socket(const char* host, int port, int timeoutSeconds) {
+int create_request_socket(const char* host, int port, std::chrono::milliseconds timeout) {
   if (IsReservedInvalidName(host)) {
     Diag("[http_demo] create_request_socket gethostbyname fail.\n");
     return -1;
   }
   platform::TcpConnectError error = platform::TcpConnectError::kNone;
-  const int fd =
-      platform::ConnectTcp(host, port, std::chrono::seconds(std::max(1, timeoutSeconds)), &error);
+  const int fd = platform::ConnectTcp(host, port, timeout, &error);
   switch (error) {
     case platform::TcpConnectError::kNone:
       break;
@@ -199,8 +271,16 @@ int https_init(https_context_t* ctx, const char* url) {
     https_uninit(ctx);
     return -1;
   };
-  ctx->socket = create_request_socket(ctx->host.c_str(), ctx->port, ctx->options.timeoutSeconds);
+  // The deadline of the whole request starts here, with the name lookup.
+  ctx->deadline = ClockOf(ctx).Now() + ctx->options.deadline;
+  const std::chrono::milliseconds connectTimeout = std::min<std::chrono::milliseconds>(
+      std::chrono::seconds(std::max(1, ctx->options.timeoutSeconds)), ctx->options.deadline);
+  ctx->socket = create_request_socket(ctx->host.c_str(), ctx->port, connectTimeout);
   if (ctx->socket < 0) {
+    Diag("[https_demo] create_request_socket fail.\n");
+    return fail();
+  }
+  if (!platform::MakeNonBlocking(ctx->socket)) {
     Diag("[https_demo] create_request_socket fail.\n");
     return fail();
   }
@@ -238,7 +318,7 @@ int https_init(https_context_t* ctx, const char* url) {
     Diag("[https_demo] host name %s cannot be checked.\n", ctx->host.c_str());
     return fail();
   }
-  if (SSL_connect(ctx->ssl) != 1) {
+  if (!TlsCall(ctx, [ctx] { return SSL_connect(ctx->ssl); })) {
     const long verify = SSL_get_verify_result(ctx->ssl);
     if (verify != X509_V_OK) {
       Diag("[https_demo] certificate verify fail: %s.\n", X509_verify_cert_error_string(verify));
@@ -273,7 +353,9 @@ int https_write(https_context_t* ctx, const char* data, std::size_t length) {
     return -1;
   }
   std::size_t written = 0;
-  if (SSL_write_ex(ctx->ssl, data, length, &written) != 1 || written != length) return -1;
+  if (!TlsCall(ctx, [&] { return SSL_write_ex(ctx->ssl, data, length, &written); }) ||
+      written != length)
+    return -1;
   return static_cast<int>(written);
 }
 
@@ -287,7 +369,7 @@ int https_get_status(https_context_t* ctx) {
   int state = 0;  // how much of "\r\n\r\n" has been seen
   while (state < 4 && size < kHeaderBlockMax) {
     char byte = 0;
-    if (!ReadByte(ctx->ssl, &byte)) break;
+    if (!ReadByte(ctx, &byte)) break;
     block[size++] = byte;
     if (byte == '\r') {
       state = (state == 0 || state == 2) ? state + 1 : 0;
@@ -312,7 +394,7 @@ std::int64_t https_read_header(https_context_t* ctx, int* status) {
   std::size_t size = 0;
   bool ended = false;
   while (size < kHeaderBlockMax) {
-    if (!ReadByte(ctx->ssl, &block[size])) return -1;
+    if (!ReadByte(ctx, &block[size])) return -1;
     ++size;
     if (size >= 4 && std::memcmp(block + size - 4, "\r\n\r\n", 4) == 0) {
       ended = true;
@@ -333,8 +415,8 @@ int https_read_content(https_context_t* ctx, char* buffer, std::size_t capacity)
   }
   std::size_t size = 0;
   while (size < capacity) {
-    std::size_t got = 0;
-    if (SSL_read_ex(ctx->ssl, buffer + size, capacity - size, &got) != 1 || got == 0) break;
+    const std::size_t got = ReadSome(ctx, buffer + size, capacity - size);
+    if (got == 0) break;
     size += got;
   }
   return static_cast<int>(size);
@@ -345,7 +427,7 @@ namespace {
 std::int64_t ReadBodyTo(https_context_t* ctx, FileWriter& file, std::int64_t expected,
                         DownloadProgressFn progress, std::intptr_t user) {
   if (!file.ok()) return -1;
-  platform::Clock& clock = ctx->options.clock ? *ctx->options.clock : platform::Clock::Real();
+  platform::Clock& clock = ClockOf(ctx);
   const std::int64_t startSecond = WholeSeconds(clock);
 
   // The body is gathered in a large buffer and written in few system calls;
@@ -361,8 +443,8 @@ std::int64_t ReadBodyTo(https_context_t* ctx, FileWriter& file, std::int64_t exp
     const std::size_t room = std::min<std::size_t>(
         kBufferSize - buffered, static_cast<std::size_t>(std::min<std::int64_t>(
                                     expected - received, static_cast<std::int64_t>(kBufferSize))));
-    std::size_t got = 0;
-    if (SSL_read_ex(ctx->ssl, buffer.data() + buffered, room, &got) != 1 || got == 0) break;
+    const std::size_t got = ReadSome(ctx, buffer.data() + buffered, room);
+    if (got == 0) break;
     buffered += got;
     received += static_cast<std::int64_t>(got);
     if (buffered == kBufferSize || received == expected) {
@@ -486,7 +568,11 @@ std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progr
   if (SendRequest(&ctx, ComposeRequest("GET", ctx, "", kGetRequestMax))) {
     int status = -1;
     const std::int64_t expected = https_read_header(&ctx, &status);
-    if (expected > 0) {
+    // Only the file asked for, of a size the caller can take: an error page
+    // or a body without end is not saved.
+    if (expected > 0 && status != 200) Diag("[https_demo] status %d.\n", status);
+    if (expected > options_.maxBody) Diag("[https_demo] Content-Length too large.\n");
+    if (expected > 0 && status == 200 && expected <= options_.maxBody) {
       const std::int64_t written = readBody(&ctx, expected, progress, user);
       if (written == expected) {
         result = written;

@@ -3,12 +3,16 @@
 // returns the reply's body; GET saves it to a file with progress reports.
 //
 // The server's certificate and host name are checked against the system's
-// trust store (or a configured CA file), and connect and every read give up
-// after a time-out. Diagnostic lines go to the standard output, each
-// beginning with "[https_demo]" or "[http_demo]".
+// trust store (or a configured CA file). Every wait is bounded twice: by a
+// time-out for a server that goes quiet, and by one deadline for the whole
+// request (name lookup, connect, handshake, header and body), so that a
+// server sending a byte now and then cannot hold a request for long. A
+// cancel flag is looked at in every wait. Diagnostic lines go to the standard
+// output, each beginning with "[https_demo]" or "[http_demo]".
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,12 +32,17 @@ using DownloadProgressFn = void (*)(int code, int percent, std::intptr_t user);
 struct TransportOptions {
   // PEM file of the certificates to trust; empty: the system's trust store.
   std::string caFile;
-  // For connecting and for every read and write.
+  // The longest wait for the server in one step (connecting, a read, a write).
   int timeoutSeconds = 30;
-  // When set and true, a download stops at its next chunk (and fails).
+  // When set and true, a request stops at its next wait (and fails).
   const std::atomic<bool>* cancel = nullptr;
-  // Whose seconds decide when progress is first reported; null: the real one.
+  // Whose time decides when progress is first reported and when the
+  // deadline is reached; null: the real one.
   platform::Clock* clock = nullptr;
+  // The whole request, from the name lookup to the last byte of the body.
+  std::chrono::milliseconds deadline = std::chrono::seconds(60);
+  // A GET whose Content-Length is larger is refused before anything is saved.
+  std::int64_t maxBody = std::int64_t{1} << 40;
 };
 
 // Limits of the requests and replies.
@@ -43,6 +52,8 @@ inline constexpr std::size_t kHeaderBlockMax = 1023;
 inline constexpr std::size_t kPostReplyMax = 4096;
 // Larger Content-Length values are refused as nonsense.
 inline constexpr std::int64_t kContentLengthMax = std::int64_t{1} << 40;
+// How often a wait for the server looks at the cancel flag and the deadline.
+inline constexpr std::chrono::milliseconds kWaitStep{100};
 
 // One request's connection.
 struct https_context_t {
@@ -53,13 +64,16 @@ struct https_context_t {
   std::string path;
   int port = 0;
   TransportOptions options;
+  // Set by https_init from options.deadline; none before.
+  platform::Clock::TimePoint deadline = platform::Clock::TimePoint::max();
 };
 
 // "https://host[:port]/path" -> host, port (443 unless given) and path
 // (beginning with "/"). 0, or -1 for anything else.
 int https_parser_url(const char* url, std::string* host, int* port, std::string* path);
-// A connected IPv4 stream socket, or -1.
-int create_request_socket(const char* host, int port, int timeoutSeconds);
+// A connected IPv4 stream socket, or -1; the lookup and the connect take at
+// most `timeout`.
+int create_request_socket(const char* host, int port, std::chrono::milliseconds timeout);
 // Parses `url` into `ctx`, connects and completes the TLS handshake with a
 // verified server (ctx->options says how). 0, or -1 with everything released.
 int https_init(https_context_t* ctx, const char* url);
@@ -91,8 +105,9 @@ class HttpInterface {
 
   // The reply's body when the status is 200; empty on any failure.
   std::string Post(const std::string& url, const std::string& body);
-  // Saves the body of the reply to `path`; the bytes saved, or -1 after a
-  // (-1, 0, user) report.
+  // Saves the body of a reply with status 200 and a Content-Length from 1 to
+  // options.maxBody to `path`; the bytes saved, or -1 after a (-1, 0, user)
+  // report.
   std::int64_t Get(const std::string& url, DownloadProgressFn progress, std::intptr_t user,
                    const std::string& path);
   // The same through the open descriptor `fd`, which stays open.

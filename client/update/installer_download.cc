@@ -55,22 +55,6 @@ class PartialFiles {
   std::set<std::string> paths_;
 };
 
-// A new empty file beside the destination whose name does not look like the
-// installer (".<name>.XXXXXX.part"), kept open: in a folder others may write,
-// its name can be made to lead elsewhere, so everything goes through the
-// descriptor. No path and -1 on failure.
-struct PartialFile {
-  std::string path;
-  int fd = -1;
-};
-
-PartialFile MakePartialFile(const std::string& folder, const std::string& name) {
-  PartialFile made;
-  made.fd = platform::CreateUniqueFile(folder + "/." + name + ".", ".part", &made.path);
-  if (made.fd < 0) return {};
-  return made;
-}
-
 // The checksum of what was written through `fd`, read back through it.
 int DescriptorMd5Hex(int fd, char out[64]) {
   std::FILE* file = platform::ReadFromStart(fd);
@@ -175,28 +159,37 @@ DownloadOutcome DownloadInstaller(const DownloadJob& job, UpdateStore& store,
   // An address too long to encode leaves it empty, and the request fails.
   if (UrlEncode(address.c_str(), static_cast<int>(address.size()), encoded) < 0) encoded[0] = 0;
 
-  const PartialFile partialFile = MakePartialFile(job.folder, name);
-  const std::string& partial = partialFile.path;
-  if (partialFile.fd < 0) {
+  // The download has no name in the folder until it is verified (a hidden
+  // one of its own only where the file system cannot do without): in a folder
+  // others may write, a name can be swapped for a file of theirs.
+  const int folder = platform::OpenFolder(job.folder);
+  platform::PendingFile pending =
+      folder >= 0 ? platform::CreatePendingFile(folder, "." + name + ".", ".part")
+                  : platform::PendingFile{};
+  if (pending.fd < 0) {
+    if (folder >= 0) platform::CloseFile(folder);
     if (job.progress) job.progress(-1, 0, job.user);
     return DownloadOutcome::kFailed;
   }
-  PartialFiles::Get().Add(partial);
+  const std::string partial =
+      pending.hiddenName.empty() ? "" : job.folder + "/" + pending.hiddenName;
+  if (!partial.empty()) PartialFiles::Get().Add(partial);
   TransportOptions transport = TransportFor(job.config);
   transport.cancel = job.cancel;
+  transport.deadline = kInstallerDeadline;
+  transport.maxBody = kInstallerMax;
   HttpInterface http(transport);
-  bool good = http.Get(encoded, job.progress, job.user, partialFile.fd) >= 1;
+  bool good = http.Get(encoded, job.progress, job.user, pending.fd) >= 1;
   if (good) {
     char checksum[64] = {};
-    good = DescriptorMd5Hex(partialFile.fd, checksum) == 0 && SameChecksum(checksum, found.md5);
+    good = DescriptorMd5Hex(pending.fd, checksum) == 0 && SameChecksum(checksum, found.md5);
   }
-  // Only a verified file gets the installer's name, and only while the
-  // partial name still leads to what was written.
-  if (good) good = platform::PathNamesOpenFile(partial, partialFile.fd);
-  if (good) good = std::rename(partial.c_str(), destination.c_str()) == 0;
-  if (!good) platform::RemoveFile(partial);
-  platform::CloseFile(partialFile.fd);
-  PartialFiles::Get().Forget(partial);
+  // Verified on the descriptor, synced, and only then named: what gets the
+  // installer's name is the file that was checked, and it survives a crash.
+  if (good) good = platform::PlacePendingFile(folder, pending, name);
+  platform::DiscardPendingFile(folder, pending);
+  platform::CloseFile(folder);
+  if (!partial.empty()) PartialFiles::Get().Forget(partial);
   if (!good) return DownloadOutcome::kFailed;
   if (savedPath) *savedPath = destination;
   return DownloadOutcome::kSaved;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,11 @@
 namespace update {
 
 inline constexpr std::size_t kEncodedUrlMax = 256;
+// The update service states no size for the installer: a reply claiming more
+// than this is not an installer, and a download never runs longer than the
+// deadline (the user can also close the window).
+inline constexpr std::int64_t kInstallerMax = std::int64_t{4} << 30;
+inline constexpr std::chrono::milliseconds kInstallerDeadline = std::chrono::hours(1);
 inline constexpr std::size_t kDestinationPathMax = 1024;
 
 // Percent-encodes every byte outside A-Z a-z 0-9 . - _ / = ? & : as "%xx"

@@ -159,6 +159,10 @@ TransportOptions TransportFor(const UpdateConfig& config) {
   TransportOptions options;
   options.caFile = config.caFile;
   options.timeoutSeconds = config.timeoutSeconds;
+  // A request may wait for the server twice (connect, then the reply), and
+  // never longer: a server that sends a byte now and then holds nobody.
+  options.deadline = std::max<std::chrono::milliseconds>(
+      options.deadline, std::chrono::seconds(2 * std::max(1, config.timeoutSeconds)));
   return options;
 }
 

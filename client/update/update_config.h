@@ -6,7 +6,7 @@
 //   Host=update.example.com     ; the update service
 //   Port=443
 //   CaFile=                     ; PEM file to trust; empty: the system's store
-//   TimeoutSeconds=30           ; connect and every read
+//   TimeoutSeconds=30           ; each wait; a whole request: twice that
 //   [Links]
 //   Website=https://www.example.com/
 //   Warranty=https://www.example.com/warranty

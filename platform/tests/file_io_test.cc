@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,6 +82,98 @@ TEST(FileIoTest, ReplaceKeepsTheModeAndLeavesOnlyTheFile) {
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"kept", "made"}));  // nothing half-written beside
+}
+
+// A folder for files only the user may change: made where missing, refused
+// where a link, another user's folder or a folder others can write is on the
+// way from the user's own folders down.
+TEST(FileIoTest, AnOwnFolderIsMadeOrRefused) {
+  TempDir dir;
+  std::string problem;
+  int fd = OpenOwnFolder(dir / "cache/app/fonts", &problem);
+  ASSERT_GE(fd, 0) << problem;
+  EXPECT_TRUE(CloseFile(fd));
+  EXPECT_EQ(fs::status(dir / "cache/app").permissions(), fs::perms::owner_all);
+
+  fs::create_directory(dir / "real");
+  fs::create_symlink(dir / "real", dir / "link");
+  fs::create_directory(dir / "open");
+  fs::permissions(dir / "open", fs::perms::all);
+  fs::create_directory(dir / "theirs");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    std::string path;
+    bool applies;
+  } refused[] = {
+      {dir / "link/fonts", true},   {dir / "open/fonts", true}, {dir / "theirs", root},
+      {dir / "theirs/fonts", root}, {"relative/fonts", true},
+  };
+  for (const auto& c : refused) {
+    if (!c.applies) continue;
+    problem.clear();
+    EXPECT_EQ(OpenOwnFolder(c.path, &problem), -1) << c.path;
+    EXPECT_FALSE(problem.empty()) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(dir / "real/fonts"));  // nothing made through the link
+}
+
+TEST(FileIoTest, AFileInAnOpenFolderIsComparedAndReplacedWithoutFollowingLinks) {
+  TempDir dir;
+  platform::testing::WriteFile(dir / "victim", "not yours");
+  fs::create_directory(dir / "slot");
+  fs::create_symlink(dir / "victim", dir / "slot/font");
+  const int folder = OpenOwnFolder(dir / "slot");
+  ASSERT_GE(folder, 0);
+  EXPECT_FALSE(FileAtHolds(folder, "font", "not yours"));  // a link is not the file
+
+  ASSERT_TRUE(ReplaceFileAt(folder, "font", "glyphs"));
+  EXPECT_EQ(ReadFile(dir / "victim"), "not yours");
+  EXPECT_FALSE(fs::is_symlink(dir / "slot/font"));
+  EXPECT_TRUE(FileAtHolds(folder, "font", "glyphs"));
+  EXPECT_FALSE(FileAtHolds(folder, "font", "glyphz"));  // same size, other bytes
+  EXPECT_FALSE(FileAtHolds(folder, "font", "glyph"));
+  EXPECT_FALSE(FileAtHolds(folder, "missing", ""));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "slot"))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"font"});
+  EXPECT_TRUE(CloseFile(folder));
+}
+
+// A file written without a name in its folder, then named in one step: it
+// replaces an older file, and a hidden name taken over meanwhile is refused.
+TEST(FileIoTest, APendingFileIsNamedOnlyAsTheFileWritten) {
+  TempDir dir;
+  platform::testing::WriteFile(dir / "installer", "old");
+  const int folder = OpenFolder(dir.path());
+  ASSERT_GE(folder, 0);
+  PendingFile pending = CreatePendingFile(folder, ".installer.", ".part");
+  ASSERT_GE(pending.fd, 0);
+  ASSERT_TRUE(WriteAll(pending.fd, "new", 3));
+  if (pending.hiddenName.empty()) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"installer"});
+  }
+  ASSERT_TRUE(PlacePendingFile(folder, pending, "installer"));
+  DiscardPendingFile(folder, pending);
+  EXPECT_EQ(ReadFile(dir / "installer"), "new");
+
+  // Where a hidden name is used, one swapped for another file is not placed.
+  PendingFile named;
+  named.fd = CreateUniqueFile(dir / ".other.", ".part", &named.hiddenName);
+  ASSERT_GE(named.fd, 0);
+  named.hiddenName = fs::path(named.hiddenName).filename();
+  fs::remove(dir / named.hiddenName);
+  platform::testing::WriteFile(dir / named.hiddenName, "planted");
+  EXPECT_FALSE(PlacePendingFile(folder, named, "other"));
+  DiscardPendingFile(folder, named);
+  EXPECT_FALSE(fs::exists(dir / "other"));
+  EXPECT_TRUE(CloseFile(folder));
 }
 
 TEST(FileIoTest, WhetherANameStillLeadsToTheOpenFile) {

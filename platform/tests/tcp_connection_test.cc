@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -122,6 +125,31 @@ TEST(TcpConnectionTest, AReadFromAPeerThatNeverAnswersGivesUpAfterTheTimeOut) {
   EXPECT_TRUE(error == EAGAIN || error == EWOULDBLOCK) << error;
   EXPECT_GE(took, milliseconds(250));
   EXPECT_LT(took, milliseconds(3000));
+}
+
+// A resolver cannot be interrupted: a lookup that never ends is left behind
+// on its own thread, and the connect fails at its time-out all the same.
+TEST(TcpConnectionTest, ANameLookupThatNeverEndsGivesUpAtTheTimeOut) {
+  Listener listening;
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  TcpConnectError error = TcpConnectError::kNone;
+  const int fd = ConnectTcp("stuck.example", listening.port(), milliseconds(200), &error,
+                            [released](const std::string&) -> std::optional<std::uint32_t> {
+                              released.wait();
+                              return htonl(INADDR_LOOPBACK);
+                            });
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(error, TcpConnectError::kLookup);
+  release->set_value();
+
+  // A lookup that answers in time is used.
+  const int reached = ConnectTcp(
+      "loopback.example", listening.port(), milliseconds(5000), &error,
+      [](const std::string&) -> std::optional<std::uint32_t> { return htonl(INADDR_LOOPBACK); });
+  EXPECT_GE(reached, 0);
+  EXPECT_EQ(error, TcpConnectError::kNone);
+  CloseSocket(reached);
 }
 
 TEST(TcpConnectionTest, Ipv4AddressesAreToldFromNames) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "freed_memory_watch.h"
 #include "test_window.h"
 #include "toolkit/accessible_object.h"
 #include "toolkit/testing/skin_fixture.h"
@@ -171,6 +172,26 @@ TEST_F(AccessibilityTest, APasswordGivesItsLengthButNeverItsCharacters) {
   text = atk_text_get_text(ATK_TEXT(secret), 0, 4);
   EXPECT_STREQ(text, "hunt");
   g_free(text);
+}
+
+// A reader that follows typing asks for the caret and the text on every
+// keystroke; none of that may leave the password in freed memory.
+TEST_F(AccessibilityTest, APasswordLeavesNoCopyInFreedMemory) {
+  AtkObject* secret = Of(u"secret");
+  TextEvents events;
+  Listen(secret, events, /*caret=*/true);
+  driver_.Click(u"secret");
+  toolkit::testing::FreedMemoryWatch watch(u"correct-horse-battery");
+  atk_editable_text_insert_text(ATK_EDITABLE_TEXT(secret), "correct-horse-battery", -1, nullptr);
+  driver_.Key(ui::VK_LEFT);
+  EXPECT_EQ(atk_text_get_caret_offset(ATK_TEXT(secret)), 20);
+  EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(secret)), 21);
+  gint position = 20;
+  atk_editable_text_insert_text(ATK_EDITABLE_TEXT(secret), "\xF0\x9F\x94\x91", -1, &position);
+  atk_editable_text_delete_text(ATK_EDITABLE_TEXT(secret), 0, -1);
+  EXPECT_EQ(driver_.Text(u"secret"), u"");
+  EXPECT_EQ(events.seen.back(), "^0");
+  EXPECT_EQ(watch.Hits(), 0);
 }
 
 TEST_F(AccessibilityTest, AControlThatGoesLeavesADefunctObject) {

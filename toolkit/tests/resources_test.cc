@@ -1,5 +1,6 @@
 // Files embedded at build time, the skin archive's look-ups, and private fonts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,27 @@ TEST(FontTest, AKeptFontIsWrittenOnceReusedAndMendedWhenDamaged) {
   toolkit::RemovePrivateFonts();
   for (const auto& entry : fs::directory_iterator(folder / "0123abcd"))
     EXPECT_EQ(entry.path().filename(), "Inter-Regular.otf");  // no part-written file left
+
+  // A link planted in the slot is replaced, never written through.
+  fs::remove(file);
+  const fs::path victim = folder / "victim";
+  std::ofstream(victim, std::ios::binary) << std::string(bytes.size(), 'v');
+  fs::create_symlink(victim, file);
+  ASSERT_TRUE(toolkit::RegisterPrivateFont(bytes, slot));
+  toolkit::RemovePrivateFonts();
+  EXPECT_EQ(ReadBytes(victim), std::vector<unsigned char>(bytes.size(), 'v'));
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(ReadBytes(file), bytes);
+
+  // A slot folder of another user's is neither read nor written.
+  if (geteuid() == 0) {
+    const fs::path theirs = folder / "theirs";
+    fs::create_directories(theirs / "k");
+    ASSERT_EQ(chown((theirs / "k").c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(toolkit::RegisterPrivateFont(bytes, {theirs, "k", "Inter-Regular.otf"}));
+    toolkit::RemovePrivateFonts();
+    EXPECT_FALSE(fs::exists(theirs / "k" / "Inter-Regular.otf"));
+  }
 
   // A slot below a file cannot be made: the font registers all the same.
   const toolkit::FontCacheSlot blocked{file, "k", "Inter-Regular.otf"};

@@ -253,6 +253,18 @@ void HttpsTestServer::HandleConnection(int fd) {
     ERR_clear_error();
     return;
   }
+  if (reply.beforeEachByte) {
+    const std::string all = reply.head + reply.body;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < all.size(); ++i) {
+      reply.beforeEachByte();
+      ok = WriteAll(ssl, all.data() + i, 1);
+    }
+    if (ok) SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ERR_clear_error();
+    return;
+  }
   bool ok = WriteAll(ssl, reply.head.data(), reply.head.size());
   const std::int64_t total = static_cast<std::int64_t>(reply.body.size()) * reply.bodyRepeat;
   const std::int64_t limit = reply.sendLimit < 0 ? total : std::min(total, reply.sendLimit);

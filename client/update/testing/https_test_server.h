@@ -37,6 +37,9 @@ struct Reply {
   std::function<void()> atHalf;
   // Nothing is answered; the connection stays open until the client leaves.
   bool silent = false;
+  // When set, the head and body go out one byte per TLS record, each after a
+  // call of this (a server that trickles; the test moves its clock here).
+  std::function<void()> beforeEachByte;
 
   // "HTTP/1.0 <status> ..." with a Content-Length that fits the body.
   static Reply Status(int status, std::string body);

@@ -172,9 +172,9 @@ TEST_F(DownloadWindowTest, ClosingTheWindowMidwayLeavesNoInstaller) {
   ASSERT_TRUE(ui().Click(u"Btn_Download"));
   ASSERT_TRUE(RunUntil(
       [&] { return reachedHalf.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-  // Only the partial file is there, under a name that is not the installer's.
-  ASSERT_EQ(Files().size(), 1u);
-  EXPECT_NE(Files()[0], "ORLUSSD-Setup-1.2.0.exe");
+  // Nothing carries the installer's name yet (the download has no name in
+  // the folder, or a hidden one where the file system needs it).
+  for (const std::string& name : Files()) EXPECT_NE(name, "ORLUSSD-Setup-1.2.0.exe");
   CloseWindow();
   release.set_value();
   EXPECT_TRUE(platform::test_support::Eventually([&] { return Files().empty(); }));

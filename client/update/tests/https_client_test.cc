@@ -46,9 +46,14 @@ class CountingClock final : public platform::Clock {
     return inner_.Now();
   }
   void SleepFor(Duration d) override { inner_.SleepFor(d); }
-  // Once the download has noted its start and read a chunk, a second passes.
-  void AdvanceOnceReading() {
-    ASSERT_TRUE(platform::test_support::Eventually([this] { return reads_.load() >= 2; }));
+  // Once the download has noted its start, a second passes. The body's file
+  // is made just before the start is noted (the first look at the time after
+  // it); the client looks again at least at every read.
+  void AdvanceOnceReading(const std::string& bodyFile) {
+    ASSERT_TRUE(platform::test_support::Eventually(
+        [&bodyFile] { return std::filesystem::exists(bodyFile); }));
+    const int seen = reads_.load();
+    ASSERT_TRUE(platform::test_support::Eventually([&] { return reads_.load() > seen; }));
     inner_.Advance(std::chrono::seconds(1));
   }
 
@@ -190,11 +195,35 @@ TEST_F(HttpsClientTest, GetSavesTheBodyAndReportsTheFinish) {
           "Content-Length: 0\r\n\r\n");
 }
 
-TEST_F(HttpsClientTest, AGet404WithABodyIsSavedLikeAnyOther) {
-  server_.SetHandler([](const Request&) { return Reply::Status(404, "not here"); });
+// Only the file asked for is saved: not an error page, nor a body larger
+// than the caller can take.
+TEST_F(HttpsClientTest, AGetSavesOnlyAnOkReplyOfAnAcceptableSize) {
+  const struct {
+    const char* name;
+    Reply reply;
+    std::int64_t maxBody;
+  } cases[] = {
+      {"404 with a body", Reply::Status(404, "not here"), 1000},
+      {"500 with a body", Reply::Status(500, "oops"), 1000},
+      {"longer than the caller takes", Reply::Ok("twelve bytes"), 11},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(target_);
+    server_.SetHandler([&c](const Request&) { return c.reply; });
+    Reports reports;
+    EXPECT_EQ(
+        Get("/f", &reports,
+            HttpInterface(TransportOptions{.caFile = server_.caFile(), .maxBody = c.maxBody})),
+        -1)
+        << c.name;
+    EXPECT_EQ(reports.calls, (std::vector<std::pair<int, int>>{{-1, 0}})) << c.name;
+    EXPECT_EQ(ReadFile(target_), "") << c.name;
+  }
+  server_.SetHandler([](const Request&) { return Reply::Ok("twelve bytes"); });
   Reports reports;
-  EXPECT_EQ(Get("/missing", &reports), 8);
-  EXPECT_EQ(ReadFile(target_), "not here");
+  EXPECT_EQ(Get("/f", &reports,
+                HttpInterface(TransportOptions{.caFile = server_.caFile(), .maxBody = 12})),
+            12);
 }
 
 TEST_F(HttpsClientTest, AGetWithoutASaneLengthSavesNothing) {
@@ -224,7 +253,7 @@ TEST_F(HttpsClientTest, ProgressAfterTheFirstSecondThenOneFailureAtAnEarlyEnd) {
   // Half the body, a second passes, the rest.
   server_.SetHandler([&](const Request&) {
     Reply reply = Reply::Ok(body);
-    reply.atHalf = [&clock] { clock.AdvanceOnceReading(); };
+    reply.atHalf = [&] { clock.AdvanceOnceReading(target_); };
     return reply;
   });
   Reports whole;
@@ -240,11 +269,12 @@ TEST_F(HttpsClientTest, ProgressAfterTheFirstSecondThenOneFailureAtAnEarlyEnd) {
   EXPECT_EQ(ReadFile(target_), body);
 
   // The same, but the server drops the connection after 300000 bytes.
+  std::filesystem::remove(target_);
   CountingClock earlyClock;
   client = HttpInterface(TransportOptions{.caFile = server_.caFile(), .clock = &earlyClock});
   server_.SetHandler([&](const Request&) {
     Reply reply = Reply::Ok(body);
-    reply.atHalf = [&earlyClock] { earlyClock.AdvanceOnceReading(); };
+    reply.atHalf = [&] { earlyClock.AdvanceOnceReading(target_); };
     reply.sendLimit = 300000;
     return reply;
   });
@@ -263,7 +293,7 @@ TEST_F(HttpsClientTest, ProgressOfASizeNoMultipleOfAHundredStaysWithinAHundred) 
   HttpInterface client(TransportOptions{.caFile = server_.caFile(), .clock = &clock});
   server_.SetHandler([&](const Request&) {
     Reply reply = Reply::Ok(std::string(150, 'd'));
-    reply.atHalf = [&clock] { clock.AdvanceOnceReading(); };
+    reply.atHalf = [&] { clock.AdvanceOnceReading(target_); };
     return reply;
   });
   Reports reports;
@@ -341,6 +371,43 @@ TEST(HttpsTimeoutTest, ASilentServerTimesOut) {
                                          server->folder() + "/f"),
               -1);
   }
+}
+
+// A server that sends a byte now and then, each within the wait for one read,
+// still cannot hold a request past its deadline; and a request whose server
+// went quiet ends as soon as it is cancelled. The clock moves with each byte
+// sent, so no test waits for real minutes.
+TEST(HttpsDeadlineTest, ATricklingServerOrACancelEndsTheRequest) {
+  platform::ManualClock clock;
+  HttpsTestServer trickle;
+  trickle.SetHandler([&clock](const Request&) {
+    Reply reply = Reply::Ok(std::string(200, 'x'));
+    reply.beforeEachByte = [&clock] { clock.Advance(std::chrono::seconds(5)); };
+    return reply;
+  });
+  const TransportOptions options{.caFile = trickle.caFile(),
+                                 .timeoutSeconds = 30,
+                                 .clock = &clock,
+                                 .deadline = std::chrono::seconds(60)};
+  EXPECT_EQ(HttpInterface(options).Post(trickle.Url("/p"), "{}"), "");
+  Reports reports;
+  EXPECT_EQ(HttpInterface(options).Get(trickle.Url("/p"), &Record,
+                                       reinterpret_cast<std::intptr_t>(&reports),
+                                       trickle.folder() + "/f"),
+            -1);
+  EXPECT_EQ(reports.calls.back(), std::make_pair(-1, 0));
+
+  std::atomic<bool> cancel{false};
+  HttpsTestServer quiet;
+  quiet.SetHandler([&cancel](const Request&) {
+    cancel = true;  // the window goes while the client waits for the reply
+    Reply reply;
+    reply.silent = true;
+    return reply;
+  });
+  const TransportOptions patient{
+      .caFile = quiet.caFile(), .timeoutSeconds = 3600, .cancel = &cancel};
+  EXPECT_EQ(HttpInterface(patient).Post(quiet.Url("/p"), "{}"), "");
 }
 
 }  // namespace

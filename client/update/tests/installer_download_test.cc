@@ -194,26 +194,33 @@ TEST_F(InstallerDownloadTest, NothingLikeTheInstallerIsLeftAfterAFailure) {
   }
 }
 
-// In a folder others may write, the partial file's name can be turned into a
-// link to any file of the user's while the download waits for the server.
-TEST_F(InstallerDownloadTest, APartialFileRedirectedElsewhereNeitherWritesThereNorIsKept) {
+// In a folder others may write, any name the download has before it is
+// verified can be turned into a link to a file of the user's, or swapped for
+// a file of someone else's that then gets the installer's name. While the
+// server sends, the folder shows nothing to take over.
+TEST_F(InstallerDownloadTest, TheDownloadHasNoNameToTakeOverUntilItIsVerified) {
   char pattern[] = "/tmp/orlu-victim-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string victim = std::string(pattern) + "/precious";
   std::ofstream(victim) << "the user's own data";
   service_.SetOffer("010200");
+  std::vector<std::string> seenWhileSending;
   service_.SetInstallerReply([&] {
     for (const auto& entry : fs::directory_iterator(folder_)) {
-      if (entry.path().extension() != ".part") continue;
+      seenWhileSending.push_back(entry.path().filename().string());
       fs::remove(entry.path());
       fs::create_symlink(victim, entry.path());
     }
     return Reply::Ok(service_.installer());
   });
-  EXPECT_EQ(Download(), DownloadOutcome::kFailed);
+  std::string saved;
+  EXPECT_EQ(Download(&saved), DownloadOutcome::kSaved);
+  EXPECT_TRUE(seenWhileSending.empty()) << seenWhileSending[0];
   EXPECT_EQ(fs::file_size(victim), std::string("the user's own data").size())
-      << "the download was written into the file the partial name was redirected to";
-  EXPECT_TRUE(Files().empty()) << Files()[0];
+      << "the download was written into the file a name of it was redirected to";
+  EXPECT_EQ(Files(), std::vector<std::string>{Installer()});
+  EXPECT_FALSE(fs::is_symlink(saved));
+  EXPECT_EQ(fs::file_size(saved), service_.installer().size());
   fs::remove_all(pattern);
 }
 
