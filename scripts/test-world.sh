@@ -11,13 +11,18 @@
 #   it. Root gets one directly; others through a user namespace that maps
 #   them to themselves; where neither is possible the test runs without.
 #
-# The folder is removed only after every process of the test has ended.
+# The folder is removed only after every process of the test has ended, also
+# when the run is interrupted.
 set -u
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/orlu-world-XXXXXX") || exit 1
 mkdir -p "$world/home/.config" "$world/home/.cache" "$world/home/.local/share" \
   "$world/home/.local/state" "$world/runtime" || exit 1
 chmod 700 "$world/home" "$world/runtime"
+# Also when the run is interrupted: a signal is taken once the test has ended.
+trap 'rm -rf "$world"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 export HOME="$world/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
@@ -48,6 +53,4 @@ else
   "$@"
 fi
 status=$?
-
-rm -rf "$world"
 exit $status
