@@ -160,7 +160,7 @@ include(CPack)
 # wherever they are unpacked. Not for sanitizer builds, which are not shipped.
 if(NOT ORLU_SANITIZE)
   add_test(NAME orlu_package_test
-    COMMAND ${ORLU_PACKAGING_DIR}/package_test.sh ${CMAKE_BINARY_DIR} ${ORLU_INSTALL_ROOT}
+    COMMAND ${ORLU_TEST_WORLD} ${ORLU_PACKAGING_DIR}/package_test.sh ${CMAKE_BINARY_DIR} ${ORLU_INSTALL_ROOT}
       ${ORLU_SYSTEMD_UNIT_DIR} ${ORLU_UDEV_DIR})
   # It starts the client and the service, which look for each other's
   # processes by name: nothing else may run beside it.

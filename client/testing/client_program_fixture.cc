@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "platform/testing/home_folders.h"
 
 namespace shell::testing {
 namespace {
@@ -55,6 +55,15 @@ void Reap(pid_t& pid) {
   pid = -1;
 }
 
+// False once the process is gone, or a zombie that no longer holds or
+// writes anything.
+bool IsRunning(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 }  // namespace
 
 std::string ReadAll(const std::string& path) {
@@ -88,30 +97,29 @@ void ClientProgramTest::TearDown() {
   }
   Reap(service_);
   Reap(client_);
-  // A client the service started is no child of ours.
+  // A client the service started is no child of ours. It saves its mode
+  // into the test's folder as it ends: the folder goes once it has ended.
   if (pid_t started = LockHolder(); started > 0) {
     ::kill(started, SIGTERM);
-    DriveSim::WaitUntil([&] { return LockHolder() < 0; }, std::chrono::seconds(5));
-    if (LockHolder() > 0) ::kill(started, SIGKILL);
+    if (!DriveSim::WaitUntil([&] { return !IsRunning(started); }, std::chrono::seconds(5))) {
+      ::kill(started, SIGKILL);
+      DriveSim::WaitUntil([&] { return !IsRunning(started); }, std::chrono::seconds(5));
+    }
   }
   fs::remove_all(dir_);
 }
 
 pid_t ClientProgramTest::Spawn(const std::string& program, const std::vector<std::string>& args,
                                const std::vector<std::string>& extra, const std::string& log) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<std::string> changes = {
       "DISPLAY=" + display(),      "ORLUSSD_BACKEND=sdl",
       "ORLUSSD_LANG=English.ini",  "ORLUSSD_LANGUAGE_DIR=" + languageDir(),
       "ORLUSSD_UI_DUMP=" + dump(), "ORLUSSD_TRACE=" + trace(),
       "XDG_RUNTIME_DIR=" + dir_};
+  const std::vector<std::string> home = platform::testing::OwnHomeEnvironment(dir_);
+  changes.insert(changes.end(), home.begin(), home.end());
   changes.insert(changes.end(), extra.begin(), extra.end());
-  for (const std::string& change : changes) {
-    const std::string name = change.substr(0, change.find('='));
-    std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
-    env.push_back(change);
-  }
+  std::vector<std::string> env = toolkit::testing::ChangedEnvironment(changes);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -333,13 +341,7 @@ void ClientProgramTest::Signal(int signal) { ::kill(client_, signal); }
 pid_t ClientProgramTest::LockHolder() const {
   const std::string text = ReadAll(dir_ + "/ORLUSSD.lock");
   const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
-  if (pid <= 1) return -1;
-  // Gone, or a zombie of ours that no longer holds anything.
-  if (::kill(pid, 0) != 0) return -1;
-  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return -1;
-  return pid;
+  return pid > 1 && IsRunning(pid) ? pid : -1;
 }
 
 void ClientProgramTest::ExpectCleanExit(std::optional<int> status) {

@@ -29,10 +29,12 @@ class ClientProgramTest : public drivesim::testing::DriveSimTest {
   const std::string& display() const { return server_.Display(); }
 
   // Starts the client on this test's display, in English, with its dump,
-  // trace, language folder and runtime folder in this test's folder.
-  // `env` adds or changes variables ("NAME=value").
+  // trace, language folder, runtime folder and home (HOME and the XDG
+  // folders) in this test's folder. `env` adds or changes variables
+  // ("NAME=value"; a bare "NAME" removes one).
   void StartClient(const std::vector<std::string>& env = {});
-  // Starts the watch service in the foreground, launching this build's client.
+  // Starts the watch service in the foreground, launching this build's
+  // client; its environment is the client's.
   void StartService(const std::vector<std::string>& env = {});
 
   std::string dump() const { return dir_ + "/tree.json"; }

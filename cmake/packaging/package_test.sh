@@ -10,8 +10,17 @@ work=$(mktemp -d /tmp/orlu-package-XXXXXX)
 service_pid=""
 drivesim=""
 cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  # The client saves its display mode into its folder as it ends: the folder
+  # goes only once no client of it runs any more.
   for pid in $(client_pids); do kill "$pid" 2>/dev/null || true; done
+  if ! wait_for no_client; then
+    for pid in $(client_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+    wait_for no_client || true
+  fi
   [ -n "$drivesim" ] && "$drivesim" stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -27,6 +36,7 @@ client_pids() {
   done
   return 0
 }
+no_client() { [ -z "$(client_pids)" ]; }
 
 # Polls (at most 30 s) until the command succeeds.
 wait_for() {

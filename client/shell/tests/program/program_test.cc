@@ -24,6 +24,7 @@
 
 #include "background_program.h"
 #include "emulator/testing/drivesim_fixture.h"
+#include "platform/testing/home_folders.h"
 #include "server_connection.h"
 #include "toolkit/testing/image_compare.h"
 #include "toolkit/testing/x_server.h"
@@ -150,10 +151,11 @@ class ProgramTest : public drivesim::testing::DriveSimTest {
   fs::path languageDir() const { return folder_ / "language"; }
   fs::path modeFile() const { return languageDir() / "ModeConfig.ini"; }
 
-  // The program's environment: this X server and the test's own folders. The
-  // emulator's folder and letter map come from the fixture.
+  // The program's environment: this X server and the test's own folders, its
+  // home among them. The emulator's folder and letter map come from the fixture.
   std::vector<std::string> ProgramEnvironment() const {
-    return {
+    std::vector<std::string> env = platform::testing::OwnHomeEnvironment(folder_);
+    const std::vector<std::string> own = {
         "DISPLAY=" + Server().Display(),
         "WAYLAND_DISPLAY",
         "ORLUSSD_BACKEND=sdl",
@@ -165,6 +167,8 @@ class ProgramTest : public drivesim::testing::DriveSimTest {
         "ORLUSSD_UI_DUMP=" + (folder_ / "tree.json").string(),
         "ORLUSSD_SNAPSHOT_DIR=" + (folder_ / "snapshots").string(),
     };
+    env.insert(env.end(), own.begin(), own.end());
+    return env;
   }
 
   void StartClient() {
