@@ -147,8 +147,13 @@ TEST_F(SettingsAndEraseTest, EachFailingStepIsSaidForWhatItLeftAndFreesThePage) 
     Fail(c.fault);
     if (std::string(c.fault) == "JMChipRstEx") bridge().SetClock(quick);
     ClearTrace();
-    // Declined: the drive is left as it is.
-    ui().OnNextModal([&](Driver& d) { d.Click(c.erased ? u"btn_pop_canel" : u"btn_pop_ok1"); });
+    // Declined: the drive is left as it is. A pop-up of the other kind fails
+    // the test and is closed all the same.
+    ui().OnNextModal([&](Driver& d) {
+      if (d.Click(c.erased ? u"btn_pop_canel" : u"btn_pop_ok1")) return;
+      ADD_FAILURE() << "not the pop-up expected";
+      if (!d.Click(u"btn_pop_ok1")) d.Click(u"btn_pop_ok");
+    });
     StartErase();
     ASSERT_TRUE(Finished());
     bridge().SetClock(platform::Clock::Real());
