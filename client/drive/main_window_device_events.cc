@@ -8,6 +8,7 @@
 #include "client/shell/client_messages.h"
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/erase_and_format.h"
 #include "platform/volume.h"
 
 namespace {
@@ -62,6 +63,7 @@ void CMainWnd::RefreshDriveState() {
   if (page == PAGE_UNLOCK_FP && !watching) StartFingerprintWatch();
   RefreshSecuritySwitches();
   RefreshCapacity();
+  if (page == PAGE_HOME && state == kSecurityNoPassword) QueueErasedDriveCheck();
 }
 
 void CMainWnd::OnDeviceArrival() {
@@ -176,6 +178,7 @@ void CMainWnd::OnDeviceRemoval() {
       }
     }
   }
+  ForgetDeclinedFormatOfAbsentDrive();
   EnableControl(ctl.delete_confirm_btn, true);
 }
 
@@ -215,13 +218,18 @@ void CMainWnd::EndEraseWait() {
   shared_->reenumerationWait.store(0);
 }
 
-void CMainWnd::OnFormatFailed() {
+void CMainWnd::OnFormatFailed(ui::WPARAM left) {
   EndEraseWait();
-  ShowPopMessage(Text("Format_Faild"), 1);
   if (ctl.Decive_Ringer) ctl.Decive_Ringer->SetVisible(false);
   if (ctl.Decive_Ringer_Info) ctl.Decive_Ringer_Info->SetVisible(false);
-  RefreshDriveState();
+  // Before the pop-up: a format started from it disables them again.
   EnableControl(ctl.warning_btn, true);
   EnableControl(ctl.closebtn, true);
   EnableControl(ctl.formattingback_btn, true);
+  if (left == kFormatFailedDriveErased) {
+    ReportErasedDriveNotFormatted();
+    return;
+  }
+  ShowPopMessage(Text("Format_Faild"), 1);
+  RefreshDriveState();
 }

@@ -27,7 +27,8 @@ inline constexpr std::string_view kTextKeys[] = {
     "Pwd_Placeholder_Hint", "Pwd_Placeholder_Pwd",
     // Forgotten password and formatting.
     "Forget_Content", "Forget_Note1", "Forget_Note2", "Forget_Note3", "Forget_Title",
-    "Format_Content1", "Format_Content2", "Format_Faild", "Format_Title",
+    "Format_Content1", "Format_Content2", "Format_ErasedFormatAgain", "Format_ErasedReconnect",
+    "Format_Faild", "Format_NotFormatted", "Format_Title",
     // Fingerprint list.
     "Fp_List_AlertDelete", "Fp_List_AlertDeleteLast", "Fp_List_AlertErrFpCountOverflow",
     "Fp_List_AlertRenameErr", "Fp_List_AlertSameName", "Fp_List_BtnAddFp", "Fp_List_SubTitle",

@@ -12,6 +12,10 @@ void CMainWnd::StartEraseAndFormatFlow() {
   if (ctl.closebtn) ctl.closebtn->SetEnabled(false);
   pendingOperation = kPendingErase;
   shared().reenumerationWait.store(1);
+  // Named now: should the run fail after the erase, the offer to format
+  // goes to this drive only.
+  BridgeApi::SymbolBuffer symbol;
+  formatSymbol_ = bridgeApi->CopySymbol(currentDriveIndex, symbol) ? symbol : "";
   StartEraseAndFormat(*bridgeApi, GetHWND(), currentDriveIndex);
 }
 

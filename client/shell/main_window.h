@@ -48,6 +48,9 @@ inline constexpr platform::UINT WM_CAPACITY_REFRESH = platform::WM_USER + 0x301;
 inline constexpr platform::UINT WM_AUTO_EXIT = platform::WM_USER + 0x302;
 // A second start of the client asks this one to come forward.
 inline constexpr platform::UINT WM_SHOW_REQUEST = platform::WM_USER + 0x303;
+// The home page shows a drive that may have been erased and left without a
+// file system: look at it once the handler that showed the page is done.
+inline constexpr platform::UINT WM_ERASED_DRIVE_CHECK = platform::WM_USER + 0x304;
 
 // What tests change: the fixed waits of the window, and whether it watches
 // the volumes itself.
@@ -121,6 +124,10 @@ class CMainWnd : public ui::WindowImplBase {
   void OpenPasswordPage();
   void RefreshSecuritySwitches();
   void StartEraseAndFormatFlow();
+  // The format of a drive an erase left without a file system: the question
+  // (once per appearance of the drive when declined) and the run.
+  void OnErasedDriveCheck();
+  void StartFormatOfErasedDrive(const std::string& symbol);
   void SafeRemoval();
   void OnLoginReply(bool ok, ui::WPARAM tag);
   // WM_PASSWORD_WORKER from the set- and remove-password workers.
@@ -239,7 +246,15 @@ class CMainWnd : public ui::WindowImplBase {
   void OnDeviceRemoval();
   void OnStateRecheckTimer();
   void OnFormatDone();
-  void OnFormatFailed();
+  // `left`: a FormatFailure, what the failed run left of the drive.
+  void OnFormatFailed(ui::WPARAM left);
+  // After a run that erased the drive but could not format it.
+  void ReportErasedDriveNotFormatted();
+  void QueueErasedDriveCheck();
+  // Asks whether to format the erased drive named `symbol` and does it.
+  void AskToFormatErasedDrive(presentation::TextKey question, const std::string& symbol);
+  // A declined format is asked again once the drive has been away.
+  void ForgetDeclinedFormatOfAbsentDrive();
   // The end of the erase run, either way.
   void EndEraseWait();
   // After a device came or went: the current drive's slot chosen again, then
@@ -275,6 +290,14 @@ class CMainWnd : public ui::WindowImplBase {
   // The drive an enrolment runs on: its save and its default name belong to
   // that drive, whatever slot it has by then.
   char enrolSymbol_[64] = {};
+  // The drive the erase or the format of an erased drive runs on.
+  std::string formatSymbol_;
+  // The erased drive whose format the user declined while it stayed attached.
+  std::string declinedFormatSymbol_;
+  bool erasedDriveCheckQueued_ = false;
+  // A check that came while a pop-up was up runs again once it closes.
+  bool erasedDriveCheckDeferred_ = false;
+  int popupDepth_ = 0;
 };
 
 // Whether the root of the first (at most seven) letters of a drive record is

@@ -44,6 +44,8 @@ const char* MessageName(ui::UINT msg) {
       return "WM_DOWNLOAD_FINISHED";
     case WM_PASSWORD_WORKER:
       return "WM_PASSWORD_WORKER";
+    case WM_ERASED_DRIVE_CHECK:
+      return "WM_ERASED_DRIVE_CHECK";
     default:
       return nullptr;
   }
@@ -91,7 +93,7 @@ ui::LRESULT CMainWnd::OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARA
       OnFormatDone();
       break;
     case WM_FORMAT_FAILED:
-      OnFormatFailed();
+      OnFormatFailed(wParam);
       break;
     case WM_LOGIN_OK:
       // The answer is not used; the drive is asked once all the same.
@@ -127,6 +129,10 @@ ui::LRESULT CMainWnd::OnCustomMessage(ui::UINT msg, ui::WPARAM wParam, ui::LPARA
       break;
     case WM_PASSWORD_WORKER:
       OnPasswordWorkerEvent(wParam);
+      handled = true;
+      break;
+    case WM_ERASED_DRIVE_CHECK:
+      OnErasedDriveCheck();
       handled = true;
       break;
   }

@@ -97,6 +97,11 @@ class BridgeApi {
   // Whether the device in slot `index` of the last listing is a drive of the
   // product.
   bool IsProductDrive(int index);
+  // What the library tells of the volume of the device in slot `index`: no
+  // letter named (nothing mounted, or not yet), a letter whose volume has no
+  // file system it can read a name from, or a volume with one.
+  enum class VolumeState { kNoLetter, kNoFileSystem, kFileSystem };
+  VolumeState GetVolumeState(int index);
 
   // --- Security commands ---
 

@@ -59,6 +59,17 @@ std::string BridgeApi::DriveLettersNamed(const SymbolBuffer& symbol) {
   return letters;
 }
 
+BridgeApi::VolumeState BridgeApi::GetVolumeState(int index) {
+  SymbolBuffer symbol;
+  if (!bound_ || index >= SymbolCount() || !CopySymbol(index, symbol)) return VolumeState::kNoLetter;
+  if (DriveLettersNamed(symbol).empty()) return VolumeState::kNoLetter;
+  SymbolBuffer copy = {};
+  std::memcpy(copy, symbol, kSymbolSize - 1);
+  char name[64] = {};
+  return entries_.JMGetVolumeName(copy, name, sizeof name) != 0 ? VolumeState::kFileSystem
+                                                                 : VolumeState::kNoFileSystem;
+}
+
 bool BridgeApi::IsProductDrive(int index) {
   SymbolBuffer symbol;
   if (!bound_ || !CopySymbol(index, symbol)) return false;

@@ -1,8 +1,12 @@
 #include "common/bridge/erase_and_format.h"
 
+#include <array>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/worker_messages.h"
@@ -39,7 +43,40 @@ bool WaitForTheSameDrive(BridgeApi& bridge, const BridgeApi::SymbolBuffer& symbo
   return false;
 }
 
+// The launch protocol of both runs: parameters written under workerMutex and
+// formatBusy set before the worker starts; the worker clears formatBusy, then
+// sends WM_FORMAT_DONE (waiting for the handler) or posts WM_FORMAT_FAILED
+// saying whether the drive is already erased.
+void StartFormatWorker(BridgeApi& bridge, platform::HWND replyWnd, int driveIndex,
+                       FormatFailure withoutWorker, std::function<EraseOutcome()> run) {
+  platform::MutexGuard hold(bridge.workerMutex);
+  bridge.driveIndex = driveIndex;
+  bridge.replyWnd = replyWnd;
+  bridge.formatBusy.store(1);
+  const bool started = platform::StartThread([&bridge, replyWnd, run = std::move(run)] {
+    const EraseOutcome outcome = run();
+    bridge.formatBusy.store(0);
+    if (outcome == EraseOutcome::kDone) {
+      platform::SendMessage(replyWnd, WM_FORMAT_DONE, 0, 0);
+    } else {
+      const FormatFailure left =
+          DriveWasErased(outcome) ? kFormatFailedDriveErased : kFormatFailedDriveUnchanged;
+      platform::PostMessage(replyWnd, WM_FORMAT_FAILED, left, 0);
+    }
+  });
+  // Without a worker nothing would ever clear formatBusy (which holds back the
+  // device-change handling) or answer the waiting page.
+  if (!started) {
+    bridge.formatBusy.store(0);
+    platform::PostMessage(replyWnd, WM_FORMAT_FAILED, withoutWorker, 0);
+  }
+}
+
 }  // namespace
+
+bool DriveWasErased(EraseOutcome outcome) {
+  return outcome != EraseOutcome::kDone && outcome != EraseOutcome::kEraseFailed;
+}
 
 bool BridgeApi::FormatAndDismissPrompt(const SymbolBuffer& symbol) {
   if (!FormatDiskNamed(symbol)) return false;
@@ -72,29 +109,28 @@ EraseOutcome EraseAndFormat(BridgeApi& bridge, int driveIndex, int waitRounds) {
     return EraseOutcome::kDriveDidNotReturn;
   }
 
+  return PartitionAndFormat(bridge, symbol);
+}
+
+void StartEraseAndFormat(BridgeApi& bridge, platform::HWND replyWnd, int driveIndex) {
+  StartFormatWorker(bridge, replyWnd, driveIndex, kFormatFailedDriveUnchanged,
+                    [&bridge, driveIndex] { return EraseAndFormat(bridge, driveIndex); });
+}
+
+EraseOutcome PartitionAndFormat(BridgeApi& bridge, const BridgeApi::SymbolBuffer& symbol) {
   if (!bridge.PartitionDiskNamed(symbol)) return EraseOutcome::kPartitionFailed;
   if (!bridge.FormatAndDismissPrompt(symbol)) return EraseOutcome::kFormatFailed;
   return EraseOutcome::kDone;
 }
 
-void StartEraseAndFormat(BridgeApi& bridge, platform::HWND replyWnd, int driveIndex) {
-  platform::MutexGuard hold(bridge.workerMutex);
-  bridge.driveIndex = driveIndex;
-  bridge.replyWnd = replyWnd;
-  bridge.formatBusy.store(1);
-  bool started = platform::StartThread([&bridge, replyWnd, driveIndex] {
-    EraseOutcome outcome = EraseAndFormat(bridge, driveIndex);
-    bridge.formatBusy.store(0);
-    if (outcome == EraseOutcome::kDone) {
-      platform::SendMessage(replyWnd, WM_FORMAT_DONE, 0, 0);
-    } else {
-      platform::PostMessage(replyWnd, WM_FORMAT_FAILED, 0, 0);
-    }
-  });
-  // Without a worker nothing would ever clear formatBusy (which holds back the
-  // device-change handling) or answer the waiting page.
-  if (!started) {
-    bridge.formatBusy.store(0);
-    platform::PostMessage(replyWnd, WM_FORMAT_FAILED, 0, 0);
-  }
+void StartPartitionAndFormat(BridgeApi& bridge, platform::HWND replyWnd,
+                             const BridgeApi::SymbolBuffer& symbol) {
+  std::array<char, BridgeApi::kSymbolSize> copy{};
+  std::memcpy(copy.data(), symbol, copy.size() - 1);
+  StartFormatWorker(bridge, replyWnd, bridge.FindSymbol(copy.data()), kFormatFailedDriveErased,
+                    [&bridge, copy] {
+                      BridgeApi::SymbolBuffer named = {};
+                      std::memcpy(named, copy.data(), copy.size());
+                      return PartitionAndFormat(bridge, named);
+                    });
 }

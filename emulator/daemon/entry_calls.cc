@@ -378,6 +378,11 @@ const std::map<std::string, EntryHandler, std::less<>>& Handlers() {
       {"JMGetVolumeName",
        {true,
         [](Call& c) {
+          // Without a file system there is no volume name to read.
+          if (!c.drive->formatted) {
+            c.Ret(0);
+            return;
+          }
           c.reply["name"] = c.drive->label;
           c.Ret(1);
         }}},

@@ -74,12 +74,18 @@ TEST_F(BridgeTest, PartitionAndFormatEmptyAndLabelTheVolume) {
   std::ofstream(volume / "notes.txt") << "y";
   Symbol symbol = OnlySymbol();
 
+  char name[64] = {};
+  ASSERT_EQ(lib.JMGetVolumeName(symbol.get(), name, sizeof name), 1);
   ASSERT_EQ(lib.AP_DiskPartition(symbol.get(), 0, 1), 1);
   EXPECT_TRUE(fs::is_empty(volume));
   EXPECT_FALSE(sim().Drive(id)["formatted"].asBool());
+  // No file system yet: no volume name to read.
+  EXPECT_EQ(lib.JMGetVolumeName(symbol.get(), name, sizeof name), 0);
   std::ofstream(volume / "late.txt") << "z";
   ASSERT_EQ(lib.AP_FormatDisk(symbol.get(), "exFAT", "ORLU QX500", 0, 1), 1);
   EXPECT_TRUE(fs::is_empty(volume));
+  ASSERT_EQ(lib.JMGetVolumeName(symbol.get(), name, sizeof name), 1);
+  EXPECT_STREQ(name, "ORLU QX500");
   const Json::Value drive = sim().Drive(id);
   EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
   EXPECT_TRUE(drive["formatted"].asBool());

@@ -3,7 +3,8 @@
 // page to the warning page and confirms the erase. The drive restarts after
 // the erase quickly, slowly or not at all; the client formats it once it is
 // back, says so when it never comes, and does not close for lack of a drive
-// while it waits.
+// while it waits. A drive left erased but unformatted is formatted when the
+// user says so.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@ using shell::testing::ReadAll;
 using std::chrono::seconds;
 
 bool Visible(const Json::Value& control) { return control["visible"].asBool(); }
+int Calls(const Json::Value& drive, const char* entry) { return drive["calls"][entry].asInt(); }
 bool Enabled(const Json::Value& control) {
   return control["visible"].asBool() && control["enabled"].asBool();
 }
@@ -100,8 +102,9 @@ TEST_F(EraseEndToEndTest, ADriveThatNeverComesBackIsReportedAndTheClientStaysMea
   EXPECT_FALSE(DriveSim::WaitUntil([&] { return !ClientRuns(); }, seconds(35)));
   EXPECT_EQ(TraceCount("message WM_AUTO_EXIT 0 0"), 0) << ReadAll(dir_ + "/trace.txt");
 
+  // Erased by then, and not there to format.
   const std::string failed =
-      "popup The drive could not be erased. Please reconnect it and try again.";
+      "popup The drive was erased, but it could not be formatted. Reconnect it to format it.";
   ASSERT_TRUE(WaitForTraceCount(failed, 1, seconds(40))) << ReadAll(dir_ + "/trace.txt");
   ASSERT_NO_FATAL_FAILURE(ClickOn("btn_pop_ok1"));
   EXPECT_TRUE(WaitForTraceCount("popup-result 1", 1, seconds(10)));
@@ -125,4 +128,36 @@ TEST_F(EraseEndToEndTest, UnpluggedWhileTheEraseWaitsAndPluggedBack) {
 }
 
 }  // namespace
+// The format after the erase fails: the window says the drive is erased but
+// not formatted and offers to format it. Declined, the drive stays as it is
+// until it is plugged in again; then it is asked about again and, confirmed,
+// formatted.
+TEST_F(EraseEndToEndTest, ADriveTheFormatFailedOnIsFormattedWhenTheUserSaysSo) {
+  const int id = sim().Attach("--password abcd1234 --letter E");
+  ASSERT_EQ(sim().Run("reenumerate-delay 100").exit_code, 0);
+  ASSERT_EQ(sim().Run("fail AP_FormatDisk --times 1").exit_code, 0);
+  StartClient();
+  ASSERT_TRUE(WaitForControl("login_edit", Visible)) << ReadAll(dump());
+  ASSERT_NO_FATAL_FAILURE(ConfirmErase());
+  ASSERT_TRUE(WaitForPopup("The drive was erased, but it could not be formatted. Format it now?"))
+      << ReadAll(trace());
+  ASSERT_NO_FATAL_FAILURE(AnswerPopup(false));
+  ASSERT_TRUE(WaitForPage(PAGE_HOME)) << ReadAll(dump());
+  EXPECT_FALSE(sim().Drive(id)["formatted"].asBool());
+  EXPECT_EQ(TraceCount("message WM_FORMAT_DONE 0 0"), 0);
+
+  ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+  ASSERT_TRUE(WaitForPage(PAGE_DISCONNECTED)) << ReadAll(dump());
+  ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
+  ASSERT_TRUE(WaitForPopup("This drive has been erased but not formatted. Format it now?"))
+      << ReadAll(trace());
+  ASSERT_NO_FATAL_FAILURE(AnswerPopup(true));
+  ASSERT_TRUE(WaitForTraceCount("message WM_FORMAT_DONE 0 0", 1, seconds(30))) << ReadAll(trace());
+  const Json::Value drive = sim().Drive(id);
+  EXPECT_TRUE(drive["formatted"].asBool());
+  EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
+  EXPECT_EQ(Calls(drive, "AP_EraseSecurityInfo"), 1);
+  EXPECT_TRUE(WaitForPage(PAGE_HOME)) << ReadAll(dump());
+}
+
 }  // namespace security::testing

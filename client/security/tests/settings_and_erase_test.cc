@@ -2,6 +2,7 @@
 // safe removal; with two drives attached, every flow acts on the one shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -119,16 +120,22 @@ TEST_F(SettingsAndEraseTest, AForgottenPasswordErasesPartitionsAndFormatsTheDriv
   EXPECT_TRUE(Popups().empty());
 }
 
-TEST_F(SettingsAndEraseTest, EachFailingStepOfTheEraseIsSaidAndFreesThePage) {
+// What a failed run left is what the user is told. A drive that refused the
+// erase is as it was; after any later step it has lost its password and data
+// and has no file system, which is said with the offer to format it.
+TEST_F(SettingsAndEraseTest, EachFailingStepIsSaidForWhatItLeftAndFreesThePage) {
   struct Case {
     const char* fault;
-    int stateAfter;
-    bool dataKept;
+    bool erased;
+    int page;
   } const cases[] = {
-      {"AP_EraseSecurityInfo", 3, true},
-      {"AP_DiskPartition", 1, false},
-      {"AP_FormatDisk", 1, false},
+      {"AP_EraseSecurityInfo", false, PAGE_UNLOCK_PWD},
+      // The drive never restarts: the wait for it runs out.
+      {"JMChipRstEx", true, PAGE_HOME},
+      {"AP_DiskPartition", true, PAGE_HOME},
+      {"AP_FormatDisk", true, PAGE_HOME},
   };
+  QuickClock quick;
   // One window throughout (a closed window leaves its quit in the loop).
   Open();
   for (const Case& c : cases) {
@@ -138,20 +145,84 @@ TEST_F(SettingsAndEraseTest, EachFailingStepOfTheEraseIsSaidAndFreesThePage) {
     Arrival();
     ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
     Fail(c.fault);
+    if (std::string(c.fault) == "JMChipRstEx") bridge().SetClock(quick);
     ClearTrace();
-    ui().OnNextModal(ConfirmPopup);
+    // Declined: the drive is left as it is. A pop-up of the other kind fails
+    // the test and is closed all the same.
+    ui().OnNextModal([&](Driver& d) {
+      if (d.Click(c.erased ? u"btn_pop_canel" : u"btn_pop_ok1")) return;
+      ADD_FAILURE() << "not the pop-up expected";
+      if (!d.Click(u"btn_pop_ok1")) d.Click(u"btn_pop_ok");
+    });
     StartErase();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(Popups(), std::vector<std::string>{Key("Format_Faild")});
+    bridge().SetClock(platform::Clock::Real());
+    EXPECT_EQ(Popups(), std::vector<std::string>{Key(c.erased ? "Format_ErasedFormatAgain"
+                                                              : "Format_Faild")});
     EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
-    ASSERT_TRUE(WaitForDriveState(id, c.stateAfter));
-    EXPECT_EQ(HasFile(sim().Drive(id), "secret.txt"), c.dataKept);
+    ASSERT_TRUE(WaitForDriveState(id, c.erased ? kSecurityNoPassword : kSecurityLocked));
+    const Json::Value drive = sim().Drive(id);
+    EXPECT_EQ(HasFile(drive, "secret.txt"), !c.erased);
+    EXPECT_EQ(drive["formatted"].asBool(), !c.erased);
+    EXPECT_EQ(window().CurrentPage(), c.page);
+    // Declined stays declined while the drive stays: no second question.
+    ASSERT_TRUE(ui().Click(u"title_logo"));
+    EXPECT_EQ(Popups().size(), 1u);
     // Nothing waits for the drive any more: unplugging it now is no drive.
     EXPECT_EQ(window().pendingOperation, kPendingNone);
     Fail("clear");
     ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
     Removal();
     EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
+  }
+}
+
+// The drive the erase left without a file system is asked about again when it
+// is shown again, and the format runs on that drive alone with the erase's
+// rules: the wait page, the close button held, device events held off, and
+// a failure said again rather than a half-done drive shown as ready.
+TEST_F(SettingsAndEraseTest, AnErasedDriveWithoutFileSystemIsFormattedFromTheWindow) {
+  const int id = sim().Attach("--password abcd1234 --letter E --size 500107862016");
+  const int other = sim().Attach("--password other-pw --unlocked --letter F --symbol second-drive");
+  PutFile(sim().Drive(other), "keep.txt");
+  Open();
+  ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
+  // The erase's format fails, and so does the first format asked for later.
+  Fail("AP_FormatDisk --times 2");
+  ui().OnNextModal([](Driver& d) { d.Click(u"btn_pop_canel"); });
+  StartErase();
+  ASSERT_TRUE(Finished());
+  ASSERT_FALSE(sim().Drive(id)["formatted"].asBool());
+
+  // Unplugged and plugged in again: asked again, confirmed, failed, said.
+  ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
+  Removal();
+  ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
+  ASSERT_TRUE(WaitForDriveState(id, kSecurityNoPassword));
+  ClearTrace();
+  ui().OnNextModal([](Driver& d) { d.Click(u"btn_pop_ok"); });
+  ui().OnNextModal([](Driver& d) { d.Click(u"btn_pop_ok"); });
+  Arrival();
+  ASSERT_TRUE(RunUntil([&] { return ui().IsEnabled(u"closebtn"); }, std::chrono::seconds(30)));
+  EXPECT_EQ(Popups(), (std::vector<std::string>{Key("Format_NotFormatted"),
+                                                Key("Format_ErasedFormatAgain")}));
+  const std::vector<int> pages = PagesShown();
+  EXPECT_EQ(std::count(pages.begin(), pages.end(), PAGE_WAIT), 2);
+
+  const Json::Value drive = sim().Drive(id);
+  EXPECT_TRUE(drive["formatted"].asBool());
+  EXPECT_EQ(drive["label"].asString(), "ORLU QX500");
+  EXPECT_EQ(drive["state"].asInt(), kSecurityNoPassword);
+  EXPECT_EQ(Calls(id, "AP_EraseSecurityInfo"), 1);
+  EXPECT_EQ(Calls(id, "AP_FormatDisk"), 3);
+  EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
+  EXPECT_EQ(ui().Text(u"TotalSize"), u"0.00 used of 465.76GB");
+  EXPECT_EQ(window().pendingOperation, kPendingNone);
+  EXPECT_EQ(window().shared().reenumerationWait.load(), 0);
+  // The other drive was never touched.
+  EXPECT_TRUE(HasFile(sim().Drive(other), "keep.txt"));
+  for (const char* entry : {"AP_EraseSecurityInfo", "AP_DiskPartition", "AP_FormatDisk"}) {
+    EXPECT_EQ(Calls(other, entry), 0) << entry;
   }
 }
 
@@ -218,7 +289,8 @@ TEST_F(SettingsAndEraseTest, ADriveThatNeverComesBackEndsTheWaitWithTheFailure) 
   ui().OnNextModal(ConfirmPopup);
   StartErase();
   ASSERT_TRUE(Finished());
-  EXPECT_EQ(Popups(), std::vector<std::string>{Key("Format_Faild")});
+  // Erased, and not there to format: its return brings the question.
+  EXPECT_EQ(Popups(), std::vector<std::string>{Key("Format_ErasedReconnect")});
   EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
   bridge().SetClock(platform::Clock::Real());
 }

@@ -119,4 +119,41 @@ TEST(DriveSecurityStateTest, AddressesTheSlotWithAFreshCopy) {
   EXPECT_EQ(bridge.GetDriveSecurityState(256), kSecurityQueryFailed);
 }
 
+// Only a named letter whose volume has no readable name counts as a volume
+// without a file system; without a letter nothing is known (the volume may
+// still be mounting).
+bool volumeNameReadable = true;
+int ScriptedVolumeName(char*, char* name, int length) {
+  if (!volumeNameReadable) return 0;
+  std::strncpy(name, "ORLU QX500", static_cast<std::size_t>(length) - 1);
+  return 1;
+}
+
+TEST(DriveVolumeStateTest, NeedsALetterToTellAVolumeWithoutFileSystem) {
+  struct Case {
+    const char* letters;
+    bool nameReadable;
+    BridgeApi::VolumeState state;
+  } const cases[] = {
+      {"E", true, BridgeApi::VolumeState::kFileSystem},
+      {"E", false, BridgeApi::VolumeState::kNoFileSystem},
+      {"<fail>", false, BridgeApi::VolumeState::kNoLetter},
+      {"<fail>", true, BridgeApi::VolumeState::kNoLetter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.letters << (c.nameReadable ? " named" : " no name"));
+    FakeLibrary fake;
+    fake.letters[fake.symbols[0]] = c.letters;
+    volumeNameReadable = c.nameReadable;
+    BridgeEntries entries = fake.Entries();
+    entries.JMGetVolumeName = &ScriptedVolumeName;
+    BridgeApi bridge;
+    ASSERT_TRUE(bridge.BindEntries(entries));
+    bridge.RefreshSymbolTable();
+    EXPECT_EQ(bridge.GetVolumeState(0), c.state);
+    // A slot the listing does not hold is never asked about.
+    EXPECT_EQ(bridge.GetVolumeState(1), BridgeApi::VolumeState::kNoLetter);
+  }
+}
+
 }  // namespace

@@ -263,4 +263,36 @@ TEST_F(EraseAndFormatTest, ADriveOnASystemDiskIsFormattedByTheDiskService) {
   EXPECT_EQ(fake.formatted, std::vector<std::string>{kFirst});
 }
 
+// The format of a drive an earlier run erased: the two last steps, on the
+// drive named, wherever the listing puts it, and nothing else.
+TEST_F(EraseAndFormatTest, TheFormatOfAnErasedDriveGoesToTheNamedDriveOnly) {
+  struct Case {
+    const char* name;
+    int partitionResult;
+    int formatResult;
+    EraseOutcome outcome;
+    std::vector<std::string> formatted;
+  } const cases[] = {
+      {"done", 1, 1, EraseOutcome::kDone, {kSecond}},
+      {"partition fails", 0, 1, EraseOutcome::kPartitionFailed, {}},
+      {"format fails", 1, 0, EraseOutcome::kFormatFailed, {kSecond}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attach({kFirst, kSecond, kThird});
+    fake.partitioned.clear();
+    fake.formatted.clear();
+    fake.partition = [&](char*) { return c.partitionResult; };
+    fake.format = [&](char*) { return c.formatResult; };
+    BridgeApi::SymbolBuffer symbol = {};
+    kSecond.copy(symbol, kSecond.size());
+    fake.symbols = {kSecond, kThird, kFirst};  // listed anew meanwhile
+    bridge.RefreshSymbolTable();
+    EXPECT_EQ(PartitionAndFormat(bridge, symbol), c.outcome);
+    EXPECT_EQ(fake.CountCalls("AP_EraseSecurityInfo") + fake.CountCalls("JMChipRstEx"), 0);
+    EXPECT_EQ(fake.partitioned, std::vector<std::string>{kSecond});
+    EXPECT_EQ(fake.formatted, c.formatted);
+  }
+}
+
 }  // namespace

@@ -67,7 +67,9 @@ TEST(EraseWorkerTest, ClearsFormatBusyBeforeReporting) {
   ASSERT_TRUE(Eventually([&] { return clock.SleepsBegun() == 1; }));
   clock.Advance(std::chrono::milliseconds(1000));
   loop.Run();
-  EXPECT_EQ(window.messages, (std::vector<RecordedMessage>{{WM_FORMAT_FAILED, 0, 0}}));
+  // The drive is erased by then: the reply says so.
+  EXPECT_EQ(window.messages,
+            (std::vector<RecordedMessage>{{WM_FORMAT_FAILED, kFormatFailedDriveErased, 0}}));
   EXPECT_EQ(busyWhenReported, 0);
 }
 
@@ -78,14 +80,22 @@ TEST(WorkerLaunchTest, ALauncherWithNoThreadAnswersAtOnce) {
   platform::MessageLoop loop;
   MessageRecorder window(loop);
 
-  platform::FailNextThreadStarts(2);
+  platform::FailNextThreadStarts(3);
   bridge.StartPasswordLogin(window.hwnd, "right", 0, 1);
   StartEraseAndFormat(bridge, window.hwnd, 0);
-  RunUntil(loop, window, 2);
-  EXPECT_EQ(window.messages,
-            (std::vector<RecordedMessage>{{WM_LOGIN_FAILED, 1, 0}, {WM_FORMAT_FAILED, 0, 0}}));
+  BridgeApi::SymbolBuffer symbol;
+  ASSERT_TRUE(bridge.CopySymbol(0, symbol));
+  StartPartitionAndFormat(bridge, window.hwnd, symbol);
+  RunUntil(loop, window, 3);
+  // The erase never began; the drive to format stays erased.
+  EXPECT_EQ(window.messages, (std::vector<RecordedMessage>{
+                                 {WM_LOGIN_FAILED, 1, 0},
+                                 {WM_FORMAT_FAILED, kFormatFailedDriveUnchanged, 0},
+                                 {WM_FORMAT_FAILED, kFormatFailedDriveErased, 0}}));
   EXPECT_EQ(bridge.formatBusy.load(), 0);
-  EXPECT_EQ(fake.CountCalls("AP_Login") + fake.CountCalls("AP_EraseSecurityInfo"), 0);
+  EXPECT_EQ(fake.CountCalls("AP_Login") + fake.CountCalls("AP_EraseSecurityInfo") +
+                fake.CountCalls("AP_DiskPartition"),
+            0);
 }
 
 }  // namespace
