@@ -260,6 +260,12 @@ TEST_F(ClientLaunchTest, DirectLaunchTakesNothingOfTheServices) {
   ASSERT_TRUE(Eventually([&] {
     return std::filesystem::read_symlink(proc + "/exe").filename() == "sleep";
   }));
+  // Asleep, so the loader has closed the libraries it opened while starting.
+  ASSERT_TRUE(Eventually([&] {
+    const std::string stat = ReadFile(proc + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat.compare(close + 1, 3, " S ") == 0;
+  }));
   std::vector<std::string> fds;
   for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
     fds.push_back(entry.path().filename());
