@@ -129,12 +129,12 @@ std::string ResolveDevice(SystemBus& bus, const std::string& node) {
   DBusMessage* request =
       dbus_message_new_method_call(kService, kManagerPath, kManager, "ResolveDevice");
   if (!request) return {};
-  DBusMessageIter args, spec, none;
+  DBusMessageIter args, deviceMatch, none;
   dbus_message_iter_init_append(request, &args);
-  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &spec);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &deviceMatch);
   const char* path = node.c_str();
-  AppendOption(&spec, "path", DBUS_TYPE_STRING, "s", &path);
-  dbus_message_iter_close_container(&args, &spec);
+  AppendOption(&deviceMatch, "path", DBUS_TYPE_STRING, "s", &path);
+  dbus_message_iter_close_container(&args, &deviceMatch);
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &none);
   dbus_message_iter_close_container(&args, &none);
   Message reply = bus.Call(request, kLookupTimeoutMs);
