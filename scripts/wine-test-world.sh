@@ -6,9 +6,12 @@
 # - The Wine prefix is the build's own, made on first use (quietly: no Mono or
 #   Gecko prompts) and shared by the tests of a run. `make test-windows` keeps
 #   one wineserver alive for the run; without it each program starts one.
-# - Its own folders: USERPROFILE, APPDATA, LOCALAPPDATA, TEMP and TMP point
-#   into a fresh folder (as Windows paths), and so do HOME and XDG_* for Wine
-#   itself. The folder is removed when the test ends.
+# - Its own folders: the known folders (SHGetKnownFolderPath: local and
+#   roaming application data, documents, downloads, desktop) and the temporary
+#   folder (GetTempPathW) lead into a fresh folder, and HOME and XDG_* for Wine
+#   itself too. The folder is removed when the test ends. The profile folder
+#   itself and the USERPROFILE/APPDATA/LOCALAPPDATA variables stay the
+#   prefix's own (Wine sets them from its registry).
 set -u
 
 if [ "${1:-}" != --prefix ] || [ $# -lt 3 ]; then
@@ -17,43 +20,30 @@ if [ "${1:-}" != --prefix ] || [ $# -lt 3 ]; then
 fi
 WINEPREFIX=$2
 shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/wine-prefix.sh" "$WINEPREFIX" || { echo "$0: could not make $WINEPREFIX" >&2; exit 1; }
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono, no Gecko, no menu entries or file associations in the person's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-wine=${ORLU_WINE:-wine}
-
-# The prefix, made once: concurrent first tests wait for the one making it.
-if [ ! -f "$WINEPREFIX/.orlu-ready" ]; then
-  mkdir -p "$WINEPREFIX"
-  (
-    flock 9
-    if [ ! -f "$WINEPREFIX/.orlu-ready" ]; then
-      "$wine" wineboot -i >/dev/null 2>&1 && touch "$WINEPREFIX/.orlu-ready"
-    fi
-  ) 9>"$WINEPREFIX.lock"
-  [ -f "$WINEPREFIX/.orlu-ready" ] || { echo "$0: could not make $WINEPREFIX" >&2; exit 1; }
-fi
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/orlu-wine-world-XXXXXX") || exit 1
 trap 'rm -rf "$world"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 mkdir -p "$world/profile/AppData/Roaming" "$world/profile/AppData/Local/Temp" \
-  "$world/home/.config" "$world/home/.cache" "$world/home/.local/share" || exit 1
+  "$world/profile/AppData/LocalLow" "$world/profile/Desktop" "$world/profile/Documents" \
+  "$world/profile/Downloads" "$world/home/.config" "$world/home/.cache" "$world/home/.local/share" || exit 1
 
 # A Unix path as Wine's Z: drive sees it.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 export HOME="$world/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
-export USERPROFILE="$(windows_path "$world/profile")"
-export APPDATA="$(windows_path "$world/profile/AppData/Roaming")"
-export LOCALAPPDATA="$(windows_path "$world/profile/AppData/Local")"
-export TEMP="$(windows_path "$world/profile/AppData/Local/Temp")"
-export TMP="$TEMP"
+# The prefix's user folders and TEMP lead below it (wine-prefix.sh).
+ORLU_WINE_PROFILE=$(windows_path "$world/profile")
+export ORLU_WINE_PROFILE
 export ORLU_TEST_WORLD="$world"
 
-"$wine" "$@"
+"${ORLU_WINE:-wine}" "$@"
 status=$?
 exit $status
