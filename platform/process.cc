@@ -58,8 +58,9 @@ std::string ExecutableDir() {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool ForEachProcessFolder(const std::function<bool(const std::string& pid, int folderFd)>& visit,
-                          std::optional<uid_t> user) {
+bool ForEachProcessFolder(
+    const std::function<bool(const std::string& pid, NativeFile folderFd)>& visit,
+    std::optional<AccountId> user) {
   DIR* proc = ::opendir("/proc");
   if (!proc) return false;
   bool stopped = false;
@@ -80,14 +81,15 @@ bool ForEachProcessFolder(const std::function<bool(const std::string& pid, int f
 }
 
 bool ForEachProcess(const std::function<bool(const std::string& pid)>& visit,
-                    std::optional<uid_t> user) {
-  return ForEachProcessFolder([&visit](const std::string& pid, int) { return visit(pid); }, user);
+                    std::optional<AccountId> user) {
+  return ForEachProcessFolder([&visit](const std::string& pid, NativeFile) { return visit(pid); },
+                              user);
 }
 
 namespace {
 
 // Whether a process of that program name runs, as `user` when given.
-bool FindProcess(std::string_view exeName, std::optional<uid_t> user) {
+bool FindProcess(std::string_view exeName, std::optional<AccountId> user) {
   if (exeName.empty()) return false;
   return ForEachProcess([exeName](const std::string& pid) { return ProgramName(pid) == exeName; },
                         user);
@@ -97,7 +99,9 @@ bool FindProcess(std::string_view exeName, std::optional<uid_t> user) {
 
 bool IsProcessRunning(std::string_view exeName) { return FindProcess(exeName, std::nullopt); }
 
-bool IsProcessRunningAs(std::string_view exeName, uid_t user) { return FindProcess(exeName, user); }
+bool IsProcessRunningAs(std::string_view exeName, AccountId user) {
+  return FindProcess(exeName, user);
+}
 
 bool StartProcess(const std::string& path, const std::vector<std::string>& args) {
   if (path.empty()) return false;
@@ -111,6 +115,6 @@ bool StartProcessAs(const std::string& path, const ProcessIdentity& identity) {
   return SpawnDetached({path}, {.identity = &identity, .nullStdio = true});
 }
 
-int CurrentProcessId() { return static_cast<int>(::getpid()); }
+ProcessId CurrentProcessId() { return ::getpid(); }
 
 }  // namespace platform

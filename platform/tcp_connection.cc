@@ -77,8 +77,8 @@ std::optional<std::uint32_t> LookupWithin(const std::string& host, const NameLoo
 
 }  // namespace
 
-int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
-               TcpConnectError* error, const NameLookup& lookup) {
+NativeFile ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
+                      TcpConnectError* error, const NameLookup& lookup) {
   if (error) *error = TcpConnectError::kNone;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -122,13 +122,14 @@ int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds time
   return fd;
 }
 
-bool MakeNonBlocking(int socket) {
-  const int flags = ::fcntl(socket, F_GETFL);
-  return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+bool MakeNonBlocking(NativeFile socket) {
+  const int fd = static_cast<int>(socket);
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-SocketWait WaitForSocket(int socket, bool forWrite, std::chrono::milliseconds limit) {
-  pollfd ready{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+SocketWait WaitForSocket(NativeFile socket, bool forWrite, std::chrono::milliseconds limit) {
+  pollfd ready{static_cast<int>(socket), static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
   const int ms =
       static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 60000));
   const int rc = ::poll(&ready, 1, ms);
@@ -137,8 +138,8 @@ SocketWait WaitForSocket(int socket, bool forWrite, std::chrono::milliseconds li
   return rc > 0 ? SocketWait::kReady : SocketWait::kFailed;
 }
 
-void CloseSocket(int socket) {
-  if (socket >= 0) ::close(socket);
+void CloseSocket(NativeFile socket) {
+  if (socket != kNoFile) ::close(static_cast<int>(socket));
 }
 
 bool IsIpv4Address(const std::string& host) {
