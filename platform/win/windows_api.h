@@ -24,13 +24,27 @@
 #define _UNICODE
 #endif
 
-// Winsock 2 before <windows.h>, which would otherwise pull in the old one.
-#include <windows.h>
-#include <winsock2.h>
+// Every Windows header a Win32 file of ours needs comes in here, before the
+// macros are undefined below: a Windows header included after this one could
+// need them (shlobj.h needs WM_USER) or define them again (dbt.h). Add the
+// header a new Win32 file needs to this list.
+// clang-format off
+#include <winsock2.h>  // before <windows.h>, which could bring in the old one
 #include <ws2tcpip.h>
-// Device-event numbers, here so that no file brings their macros back after
-// they are undefined below.
+#include <windows.h>
+#include <aclapi.h>
+#include <bcrypt.h>
 #include <dbt.h>
+#include <knownfolders.h>
+#include <sddl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+#include <userenv.h>
+#include <winhttp.h>
+#include <winsvc.h>
+#include <wtsapi32.h>
+// clang-format on
 
 // Our functions (platform/message_loop.h, profile.h, file_io.h; the toolkit).
 #undef PostMessage
