@@ -15,8 +15,8 @@ set(ORLU_WINDOWS_PENDING
   orlu_service_core ORLUSSDServer service_controller_test service_session_test
   # The Win32 implementations of the platform's interfaces, each test with its
   # own.
-  platform_file_io_test platform_profile_test platform_process_test platform_spawn_test
-  platform_dynamic_library_test platform_tcp_connection_test platform_user_session_test
+  platform_file_io_test platform_process_test platform_spawn_test
+  platform_tcp_connection_test platform_user_session_test
   platform_terminal_test platform_trusted_files_test platform_service_control_test
   platform_service_signals_test platform_session_signals_test platform_device_events_test
   platform_volume_test

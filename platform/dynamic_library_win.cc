@@ -1,5 +1,7 @@
 #include "platform/dynamic_library.h"
 
+#include <algorithm>
+
 #include "platform/process.h"
 #include "platform/win/wide.h"
 #include "platform/win/windows_api.h"
@@ -22,7 +24,10 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& nameOrPa
   const bool isPath = nameOrPath.find_first_of("\\/:") != std::string::npos;
   const DWORD flags = isPath ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
                              : LOAD_LIBRARY_SEARCH_SYSTEM32;
-  const HMODULE module = ::LoadLibraryExW(win::Wide(nameOrPath).c_str(), nullptr, flags);
+  // The loader takes a path with backslashes only.
+  std::wstring wide = win::Wide(nameOrPath);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  const HMODULE module = ::LoadLibraryExW(wide.c_str(), nullptr, flags);
   if (!module) return Fail(nameOrPath, error);
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));
 }

@@ -63,9 +63,13 @@ HANDLE OpenNameItself(const std::string& path, DWORD access) {
 bool SameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION first{};
   BY_HANDLE_FILE_INFORMATION second{};
-  return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
+  if (!::GetFileInformationByHandle(a, &first) || !::GetFileInformationByHandle(b, &second))
+    return false;
+  // Wine reports no volume (0) for a file renamed while it is open: then the
+  // file's number alone decides.
+  const bool sameVolume = first.dwVolumeSerialNumber == second.dwVolumeSerialNumber ||
+                          first.dwVolumeSerialNumber == 0 || second.dwVolumeSerialNumber == 0;
+  return sameVolume && first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
