@@ -8,7 +8,7 @@
 set(ORLU_WINDOWS_PENDING
   # The platform headers in the project's own types (uid_t in spawn.h, the
   # inline getuid() of letter_map.h) and everything built on them.
-  orlu_bridge orlu_bridge_testing orlu_install_layout
+  orlu_bridge orlu_bridge_testing
   bridge_api_test drive_security_test drive_login_worker_test fingerprint_core_test
   fingerprint_workers_threaded_test
   orlu_cli_core orlussd-cli cli_password_rules_test
