@@ -72,8 +72,7 @@ bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& opt
 int WaitForChild(ProcessId pid);
 
 // A thread of its own waits for the child, so that it never stays a zombie
-// and nobody else has to wait (on Windows, which keeps no zombies, this only
-// lets go of the child).
+// and nobody else has to wait (on Windows this only lets go of the child).
 void ReapInBackground(ProcessId pid);
 
 // Runs argv (found as SpawnChild finds it) with its standard error discarded
