@@ -1,9 +1,6 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include "platform/process.h"
 
 namespace platform {
 
@@ -18,20 +15,6 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& nameOrPa
     return nullptr;
   }
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
-}
-
-std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadFromOwnFolderFirst(const std::string& fileName,
-                                                                       std::string* error) {
-  std::string ownError;
-  if (fileName.find('/') == std::string::npos) {
-    const std::string own = ExecutableDir() + "/" + fileName;
-    if (::access(own.c_str(), F_OK) == 0) {
-      if (auto library = Load(own, &ownError)) return library;
-    }
-  }
-  auto library = Load(fileName, error);
-  if (!library && error && !ownError.empty()) *error = ownError + "; " + *error;
-  return library;
 }
 
 DynamicLibrary::~DynamicLibrary() { ::dlclose(handle_); }

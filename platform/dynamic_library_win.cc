@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/process.h"
 #include "platform/win/wide.h"
 #include "platform/win/windows_api.h"
 
@@ -30,20 +29,6 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& nameOrPa
   const HMODULE module = ::LoadLibraryExW(wide.c_str(), nullptr, flags);
   if (!module) return Fail(nameOrPath, error);
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(module));
-}
-
-std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadFromOwnFolderFirst(const std::string& fileName,
-                                                                       std::string* error) {
-  std::string ownError;
-  if (fileName.find_first_of("\\/:") == std::string::npos) {
-    const std::string own = ExecutableDir() + "\\" + fileName;
-    if (::GetFileAttributesW(win::Wide(own).c_str()) != INVALID_FILE_ATTRIBUTES) {
-      if (auto library = Load(own, &ownError)) return library;
-    }
-  }
-  auto library = Load(fileName, error);
-  if (!library && error && !ownError.empty()) *error = ownError + "; " + *error;
-  return library;
 }
 
 DynamicLibrary::~DynamicLibrary() { ::FreeLibrary(static_cast<HMODULE>(handle_)); }
