@@ -8,15 +8,15 @@
 set(ORLU_WINDOWS_PENDING
   # The platform headers in the project's own types (uid_t in spawn.h, the
   # inline getuid() of letter_map.h) and everything built on them.
-  orlu_bridge orlu_bridge_testing orlu_install_layout
+  orlu_bridge orlu_bridge_testing
   bridge_api_test drive_security_test drive_login_worker_test fingerprint_core_test
   fingerprint_workers_threaded_test
   orlu_cli_core orlussd-cli cli_password_rules_test
   orlu_service_core ORLUSSDServer service_controller_test service_session_test
   # The Win32 implementations of the platform's interfaces, each test with its
   # own.
-  platform_file_io_test platform_profile_test platform_process_test platform_spawn_test
-  platform_dynamic_library_test platform_tcp_connection_test platform_user_session_test
+  platform_file_io_test platform_process_test platform_spawn_test
+  platform_tcp_connection_test platform_user_session_test
   platform_terminal_test platform_trusted_files_test platform_service_control_test
   platform_service_signals_test platform_session_signals_test platform_device_events_test
   platform_volume_test

@@ -9,7 +9,10 @@ namespace platform {
 class DynamicLibrary {
  public:
   // `nameOrPath` as dlopen takes it: a path, or a file name searched on the
-  // library path. Null on failure, with the loader's text in `error`.
+  // library path. On Windows a path's own folder is searched for the
+  // libraries it needs, and a bare name only in the system's folder, never
+  // the current folder or PATH. Null on failure, with the loader's text in
+  // `error`.
   static std::unique_ptr<DynamicLibrary> Load(const std::string& nameOrPath,
                                               std::string* error = nullptr);
   // Tries ExecutableDir()/fileName first, then the library search path.

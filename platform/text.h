@@ -1,7 +1,7 @@
 // Conversions between the system's wide text (UTF-16, as the UI works with it)
-// and narrow text. The narrow "ANSI" code page is UTF-8 on Linux, so the ANSI
-// conversions are the UTF-8 ones. Invalid input never fails: each malformed
-// sequence becomes U+FFFD.
+// and narrow text. The narrow "ANSI" code page is UTF-8 on Linux and, by their
+// manifest, for our programs on Windows: the ANSI conversions are the UTF-8
+// ones. Invalid input never fails: each malformed sequence becomes U+FFFD.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "client/update/installer_download.h"
 #include "client/update/main_window_update.h"
 #include "client/update/update_check.h"
+#include "platform/known_folders.h"
 #include "platform/message_loop.h"
 #include "platform/spawn.h"
 #include "platform/text.h"
@@ -23,27 +23,6 @@ namespace {
 std::mutex g_pickerMutex;
 FolderPicker g_picker;
 
-// The user's download folder: XDG_DOWNLOAD_DIR of user-dirs.dirs, else
-// ~/Downloads when it exists, else the home folder.
-std::string UserDownloadFolder() {
-  const char* homeEnv = std::getenv("HOME");
-  const std::string home = homeEnv ? homeEnv : "";
-  const char* configEnv = std::getenv("XDG_CONFIG_HOME");
-  const std::string config = configEnv && *configEnv ? configEnv : home + "/.config";
-  std::ifstream dirs(config + "/user-dirs.dirs");
-  for (std::string line; std::getline(dirs, line);) {
-    const std::string key = "XDG_DOWNLOAD_DIR=\"";
-    if (line.rfind(key, 0) != 0 || line.back() != '"') continue;
-    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    if (std::filesystem::is_directory(value)) return value;
-  }
-  if (!home.empty() && std::filesystem::is_directory(home + "/Downloads")) {
-    return home + "/Downloads";
-  }
-  return home;
-}
-
 // The desktop's folder picker where there is one; else the user's download
 // folder once the user agrees to it.
 std::string DesktopFolderPicker(CMainWnd& window) {
@@ -52,12 +31,12 @@ std::string DesktopFolderPicker(CMainWnd& window) {
     if (platform::RunForOutput({zenity, "--file-selection", "--directory"}, &chosen) != 0)
       return {};
   } else if (std::string kdialog = platform::FindProgram("kdialog"); !kdialog.empty()) {
-    if (platform::RunForOutput({kdialog, "--getexistingdirectory", UserDownloadFolder()},
+    if (platform::RunForOutput({kdialog, "--getexistingdirectory", platform::DownloadsFolder()},
                                &chosen) != 0) {
       return {};
     }
   } else {
-    const std::string folder = UserDownloadFolder();
+    const std::string folder = platform::DownloadsFolder();
     if (folder.empty()) return {};
     const ui::CDuiString text(platform::Utf8ToUtf16(folder));
     return window.ShowPopMessage(text, 0, CMainWnd::Text("Version_Download")) == 1 ? folder : "";

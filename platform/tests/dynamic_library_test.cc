@@ -7,7 +7,13 @@
 namespace platform {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kPlugin = "liborlu_platform_test_plugin.dll";
+constexpr const char* kSystemLibrary = "kernel32.dll";
+#else
 constexpr const char* kPlugin = "liborlu_platform_test_plugin.so";
+constexpr const char* kSystemLibrary = "libm.so.6";
+#endif
 
 TEST(DynamicLibraryTest, LoadsByPathAndResolvesExports) {
   std::string error;
@@ -27,7 +33,7 @@ TEST(DynamicLibraryTest, OwnFolderFirstThenTheSearchPath) {
   auto own = DynamicLibrary::LoadFromOwnFolderFirst(kPlugin, &error);
   ASSERT_TRUE(own) << error;
   EXPECT_NE(own->Resolve("orlu_test_answer"), nullptr);
-  EXPECT_TRUE(DynamicLibrary::LoadFromOwnFolderFirst("libm.so.6"));
+  EXPECT_TRUE(DynamicLibrary::LoadFromOwnFolderFirst(kSystemLibrary));
 }
 
 TEST(DynamicLibraryTest, FailureLeavesTheLoaderText) {

@@ -158,7 +158,10 @@ TEST(ProfileWriteTest, KeepsUtf16EncodingAndLeavesNoTemporaryFile) {
 TEST(ProfileWriteTest, WritesThroughASymbolicLink) {
   TempDir dir;
   WriteFile(dir / "real.ini", "[Fields]\nmode=0\n");
-  std::filesystem::create_symlink(dir / "real.ini", dir / "link.ini");
+  std::error_code error;
+  std::filesystem::create_symlink(dir / "real.ini", dir / "link.ini", error);
+  // Windows lets only a privileged or developer-mode account make links.
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   ASSERT_TRUE(WritePrivateProfileString("Fields", "mode", "1", dir / "link.ini"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
   EXPECT_EQ(ReadFile(dir / "real.ini"), "[Fields]\nmode=1\n");

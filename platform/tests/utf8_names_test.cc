@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "platform/utf8_path.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +35,7 @@ class Utf8NamesTest : public ::testing::Test {
 
   // The file's name for the C library: the folder and the name, all UTF-8.
   std::string NarrowPath() const { return Chars(dir_.u8string()) + "/" + Chars(kName); }
-  fs::path WidePath() const { return dir_ / fs::path(kName); }
+  fs::path WidePath() const { return dir_ / platform::PathFromUtf8(Chars(kName)); }
 
   std::u8string OnlyEntry() const {
     std::u8string name;
