@@ -34,14 +34,14 @@ bool IsSessionId(const std::string& id) {
   return true;
 }
 
-bool ParseUid(const std::string& text, uid_t& uid) {
+bool ParseUid(const std::string& text, platform::AccountId& uid) {
   if (text.empty() || text.size() > 10) return false;
   unsigned long value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<unsigned long>(c - '0');
   }
-  uid = static_cast<uid_t>(value);
+  uid = static_cast<platform::AccountId>(value);
   return true;
 }
 

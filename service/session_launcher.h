@@ -25,7 +25,7 @@ using CommandRunner = std::function<int(const std::vector<std::string>& argv, st
 // The active graphical session of seat0, as logind describes it.
 struct SeatSession {
   std::string id;
-  uid_t uid = 0;
+  platform::AccountId uid = 0;
   std::string user;
   std::string type;     // "x11" or "wayland"
   std::string display;  // the X display logind knows, or empty
