@@ -123,9 +123,4 @@ void DeviceEventWatcher::Stop() {
   os_.reset();
 }
 
-void DeviceEventWatcher::Post(WPARAM event) {
-  if (delivery_ == Delivery::kOnePending && pending_.exchange(true)) return;
-  if (!PostMessage(target_, WM_DEVICECHANGE, event, 0)) pending_.store(false);
-}
-
 }  // namespace platform
