@@ -37,9 +37,9 @@ class ServiceManager {
   virtual bool Remove(const std::string& name) = 0;
 };
 
-// The machine's service manager (systemd units: system units when run as
-// root, else the user's; the service control manager on Windows), or null
-// when there is none to be had here.
+// The machine's own service manager, where services of the whole system are
+// registered (systemd's system units; the service control manager on
+// Windows), or null when there is none to be had here.
 std::unique_ptr<ServiceManager> CreateSystemServiceManager();
 
 // For the service process itself: reports progress to the manager that

@@ -6,7 +6,10 @@
 #include "platform/win/windows_api.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 #include "platform/service_signals.h"
 #include "platform/win/service_control_hook.h"

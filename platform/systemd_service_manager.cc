@@ -189,8 +189,7 @@ ServiceState SystemdServiceManager::Query(const std::string& name) {
 std::unique_ptr<ServiceManager> CreateSystemServiceManager() {
   std::error_code ec;
   if (!std::filesystem::is_directory("/run/systemd/system", ec)) return nullptr;
-  const auto scope = ::geteuid() == 0 ? SystemdServiceManager::Scope::kSystem
-                                      : SystemdServiceManager::Scope::kUser;
+  const auto scope = SystemdServiceManager::Scope::kSystem;
   return std::make_unique<SystemdServiceManager>(scope,
                                                  SystemdServiceManager::DefaultUnitDir(scope),
                                                  SystemdServiceManager::RealCommandRunner());

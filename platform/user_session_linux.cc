@@ -102,4 +102,8 @@ Environment OwnEnvironment() {
 
 bool RunsAsAdministrator() { return ::geteuid() == 0; }
 
+std::optional<AccountId> ActiveConsoleSession() { return std::nullopt; }
+
+bool StartInConsoleSession(const std::string&, const std::vector<std::string>&) { return false; }
+
 }  // namespace platform
