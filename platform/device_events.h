@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/letter_map.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -27,7 +26,8 @@ class DeviceEventWatcher {
     kOnePending,
   };
 
-  explicit DeviceEventWatcher(HWND target, std::string folder = LetterMapDir(),
+  // `folder` empty: the letter map's own folder (letter_map.h).
+  explicit DeviceEventWatcher(HWND target, std::string folder = {},
                               Delivery delivery = Delivery::kEveryChange);
   ~DeviceEventWatcher();
   DeviceEventWatcher(const DeviceEventWatcher&) = delete;

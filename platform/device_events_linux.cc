@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/inotify_events.h"
+#include "platform/letter_map.h"
 #include "platform/message_loop.h"
 #include "platform/private_folder.h"
 
@@ -89,7 +90,9 @@ struct DeviceEventWatcher::OsWatch {
 };
 
 DeviceEventWatcher::DeviceEventWatcher(HWND target, std::string folder, Delivery delivery)
-    : target_(target), folder_(std::move(folder)), delivery_(delivery) {}
+    : target_(target),
+      folder_(folder.empty() ? LetterMapDir() : std::move(folder)),
+      delivery_(delivery) {}
 
 DeviceEventWatcher::~DeviceEventWatcher() { Stop(); }
 
