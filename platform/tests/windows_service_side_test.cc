@@ -13,6 +13,7 @@
 #include "platform/service_control.h"
 #include "platform/testing/eventually.h"
 #include "platform/trusted_files.h"
+#include "platform/user_session.h"
 #include "platform/volume.h"
 #include "platform/win/windows_api.h"
 
@@ -62,6 +63,22 @@ TEST(WindowsServiceManagerTest, AProgramNotStartedAsAServiceIsToldAtOnce) {
   EXPECT_FALSE(RunAsService("ORLUNotAService", false, [&ran] { ran = true; }));
   EXPECT_FALSE(ran);
   EXPECT_FALSE(NotifyServiceManager("READY=1"));
+}
+
+// Wine has one session, which is the console's; the program starts there
+// with the user's environment and the variables it was given.
+TEST(ConsoleSessionTest, StartsAProgramAsTheConsolesUser) {
+  const std::filesystem::path placeholder = OwnFolder() / "platform_client_placeholder.exe";
+  const std::filesystem::path log = OwnFolder() / "client_placeholder.log";
+  std::filesystem::remove(log);
+  const auto session = ActiveConsoleSession();
+  ASSERT_TRUE(session.has_value());
+  const auto account = FindUser(*session);
+  ASSERT_TRUE(account.has_value());
+  EXPECT_FALSE(account->name.empty());
+  ASSERT_TRUE(StartInConsoleSession(placeholder.string(), {"ORLU_PLACEHOLDER_MARK=42", "bad"}));
+  EXPECT_TRUE(Eventually([&] { return ReadAll(log) == "started 42\n"; })) << ReadAll(log);
+  EXPECT_FALSE(StartInConsoleSession((OwnFolder() / "missing.exe").string(), {}));
 }
 
 TEST(AccessFactsFromSddlTest, ReadsOwnerAndListAsTheDecisionNeedsThem) {
