@@ -49,15 +49,16 @@ class DeviceEventWatcher {
 
  private:
   struct OsWatch;  // the system's side of the watch, made by Start
-  // Whether the watcher thread runs.
-  bool Running() const;
+  struct OsWatchDeleter {
+    void operator()(OsWatch* watch) const;
+  };
   void Post(WPARAM event);
 
   HWND target_;
   std::string folder_;
   Delivery delivery_;
   std::string problem_;  // of Start; the watcher thread keeps its own
-  std::unique_ptr<OsWatch> os_;
+  std::unique_ptr<OsWatch, OsWatchDeleter> os_;  // set while watching
   std::atomic<bool> pending_{false};
   std::atomic<std::uint64_t> eventsRead_{0};
 };

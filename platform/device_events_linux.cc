@@ -89,18 +89,12 @@ struct DeviceEventWatcher::OsWatch {
   }
 };
 
-DeviceEventWatcher::DeviceEventWatcher(HWND target, std::string folder, Delivery delivery)
-    : target_(target),
-      folder_(folder.empty() ? LetterMapDir() : std::move(folder)),
-      delivery_(delivery) {}
-
-DeviceEventWatcher::~DeviceEventWatcher() { Stop(); }
-
-bool DeviceEventWatcher::Running() const { return os_ && os_->thread.joinable(); }
+void DeviceEventWatcher::OsWatchDeleter::operator()(OsWatch* watch) const { delete watch; }
 
 bool DeviceEventWatcher::Start() {
-  if (Running()) return true;
-  auto os = std::make_unique<OsWatch>();
+  if (os_) return true;
+  if (folder_.empty()) folder_ = LetterMapDir();
+  std::unique_ptr<OsWatch, OsWatchDeleter> os(new OsWatch());
   os->owner = this;
   os->inotifyFd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   os->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -119,7 +113,7 @@ bool DeviceEventWatcher::Start() {
 }
 
 void DeviceEventWatcher::Stop() {
-  if (!Running()) return;
+  if (!os_) return;
   const std::uint64_t one = 1;
   (void)!::write(os_->stopFd, &one, sizeof one);
   os_->thread.join();

@@ -89,16 +89,11 @@ struct DeviceEventWatcher::OsWatch {
   }
 };
 
-DeviceEventWatcher::DeviceEventWatcher(HWND target, std::string folder, Delivery delivery)
-    : target_(target), folder_(std::move(folder)), delivery_(delivery) {}
-
-DeviceEventWatcher::~DeviceEventWatcher() { Stop(); }
-
-bool DeviceEventWatcher::Running() const { return os_ && os_->thread.joinable(); }
+void DeviceEventWatcher::OsWatchDeleter::operator()(OsWatch* watch) const { delete watch; }
 
 bool DeviceEventWatcher::Start() {
-  if (Running()) return true;
-  auto os = std::make_unique<OsWatch>();
+  if (os_) return true;
+  std::unique_ptr<OsWatch, OsWatchDeleter> os(new OsWatch());
   os->owner = this;
   try {
     os->thread = std::thread(&OsWatch::Run, os.get());
@@ -120,7 +115,7 @@ bool DeviceEventWatcher::Start() {
 }
 
 void DeviceEventWatcher::Stop() {
-  if (!Running()) return;
+  if (!os_) return;
   ::PostMessageW(os_->window, kStopMessage, 0, 0);
   os_->thread.join();
   os_.reset();
