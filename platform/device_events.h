@@ -1,14 +1,16 @@
-// Tells a window when volumes come and go: watches the letter map folder and
-// posts WM_DEVICECHANGE with DBT_DEVICEARRIVAL when a letter appears and
-// DBT_DEVICEREMOVECOMPLETE when one goes (lParam 0), for any letter.
+// Tells a window when volumes come and go: posts WM_DEVICECHANGE with
+// DBT_DEVICEARRIVAL when a letter appears and DBT_DEVICEREMOVECOMPLETE when
+// one goes (lParam 0), for any letter. On Linux it watches the letter map
+// folder; on Windows a hidden top-level window of its own takes the system's
+// volume broadcasts (a message-only window would get none) and the folder is
+// not used.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include "platform/letter_map.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -24,7 +26,8 @@ class DeviceEventWatcher {
     kOnePending,
   };
 
-  explicit DeviceEventWatcher(HWND target, std::string folder = LetterMapDir(),
+  // `folder` empty: the letter map's own folder (letter_map.h).
+  explicit DeviceEventWatcher(HWND target, std::string folder = {},
                               Delivery delivery = Delivery::kEveryChange);
   ~DeviceEventWatcher();
   DeviceEventWatcher(const DeviceEventWatcher&) = delete;
@@ -45,17 +48,17 @@ class DeviceEventWatcher {
   std::uint64_t EventsRead() const { return eventsRead_.load(); }
 
  private:
-  bool WatchFolder(std::string* problem);
-  void Watch();
+  struct OsWatch;  // the system's side of the watch, made by Start
+  struct OsWatchDeleter {
+    void operator()(OsWatch* watch) const;
+  };
   void Post(WPARAM event);
 
   HWND target_;
   std::string folder_;
   Delivery delivery_;
   std::string problem_;  // of Start; the watcher thread keeps its own
-  int inotifyFd_ = -1;
-  int stopFd_ = -1;
-  std::thread thread_;
+  std::unique_ptr<OsWatch, OsWatchDeleter> os_;  // set while watching
   std::atomic<bool> pending_{false};
   std::atomic<std::uint64_t> eventsRead_{0};
 };

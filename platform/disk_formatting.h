@@ -27,7 +27,8 @@ class DiskFormatting {
                                    const std::string& label) = 0;
 };
 
-// The system's disk service on the system bus, disks found in /sys.
+// The system's disk service on the system bus, disks found in /sys. On
+// Windows none: the bridge library formats its drives itself there.
 DiskFormatting& SystemDiskFormatting();
 
 }  // namespace platform

@@ -30,6 +30,12 @@ bool FakeServiceManager::Start(const std::string& name) {
   return true;
 }
 
+bool FakeServiceManager::Remove(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("remove " + name);
+  return !ShouldFail("remove") && services_.erase(name) == 1;
+}
+
 bool FakeServiceManager::Stop(const std::string& name) {
   std::lock_guard lock(mutex_);
   calls_.push_back("stop " + name);

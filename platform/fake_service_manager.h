@@ -26,9 +26,11 @@ class FakeServiceManager final : public ServiceManager {
   // Running or start-pending -> stopped; false when not installed.
   bool Stop(const std::string& name) override;
   ServiceState Query(const std::string& name) override;
+  // Forgets the service; false when not installed.
+  bool Remove(const std::string& name) override;
 
   void SetState(const std::string& name, ServiceState state);
-  // Makes the next calls of the named kind fail ("install", "start", "stop").
+  // Makes the next calls of the named kind fail ("install", "start", "stop", "remove").
   void FailNext(const std::string& operation);
   std::vector<std::string> Calls() const;  // "install NAME", "start NAME", ...
   std::map<std::string, Service> Services() const;

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Whether this system shows such a prompt at all. Linux desktops do not: a
-// new partition is simply offered for mounting, or not at all.
+// Whether this system shows such a prompt at all. Windows' shell does; Linux
+// desktops do not: a new partition is simply offered for mounting, or not at
+// all.
 bool SystemOffersFormatPrompt();
 
 // Closes one such prompt if one is up; true when one was closed.

@@ -159,6 +159,18 @@ bool SystemdServiceManager::Stop(const std::string& name) {
   return IsValidUnitName(name) && Systemctl({"stop", "--no-block", name + ".service"}) == 0;
 }
 
+bool SystemdServiceManager::Remove(const std::string& name) {
+  if (!IsValidUnitName(name)) return false;
+  const std::string unit = name + ".service";
+  const std::filesystem::path unitPath = std::filesystem::path(unitDir_) / unit;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(unitPath, ec)))
+    return false;
+  if (Systemctl({"disable", unit}) != 0) return false;
+  if (!std::filesystem::remove(unitPath, ec)) return false;
+  return Systemctl({"daemon-reload"}) == 0;
+}
+
 ServiceState SystemdServiceManager::Query(const std::string& name) {
   if (!IsValidUnitName(name)) return ServiceState::kNotInstalled;
   std::string output;
@@ -177,11 +189,17 @@ ServiceState SystemdServiceManager::Query(const std::string& name) {
 std::unique_ptr<ServiceManager> CreateSystemServiceManager() {
   std::error_code ec;
   if (!std::filesystem::is_directory("/run/systemd/system", ec)) return nullptr;
-  const auto scope = ::geteuid() == 0 ? SystemdServiceManager::Scope::kSystem
-                                      : SystemdServiceManager::Scope::kUser;
+  const auto scope = SystemdServiceManager::Scope::kSystem;
   return std::make_unique<SystemdServiceManager>(scope,
                                                  SystemdServiceManager::DefaultUnitDir(scope),
                                                  SystemdServiceManager::RealCommandRunner());
+}
+
+bool RunAsService(const std::string&, bool startedAsService,
+                  const std::function<void()>& serviceMain) {
+  if (!startedAsService) return false;
+  serviceMain();
+  return true;
 }
 
 bool NotifyServiceManager(std::string_view state) {

@@ -37,6 +37,8 @@ class SystemdServiceManager final : public ServiceManager {
   bool Start(const std::string& name) override;
   bool Stop(const std::string& name) override;
   ServiceState Query(const std::string& name) override;
+  // Disables the unit and deletes its file; a link there is left alone.
+  bool Remove(const std::string& name) override;
 
  private:
   int Systemctl(std::vector<std::string> args, std::string* output = nullptr);

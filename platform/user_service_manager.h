@@ -4,10 +4,9 @@
 // caller's descriptors, streams or environment).
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
+#include "platform/os_types.h"
 #include "platform/spawn.h"
 
 namespace platform {
@@ -22,7 +21,7 @@ class UserServiceManager {
 
   // Whether `uid`'s service manager runs: its private socket, the user's own,
   // is in the user's runtime folder.
-  bool RunsFor(uid_t uid) const;
+  bool RunsFor(AccountId uid) const;
 
   // Starts `path` (no arguments) as a transient service of the manager of
   // `identity.uid`, with `identity`'s environment and working folder. The
@@ -31,7 +30,7 @@ class UserServiceManager {
   bool Start(const std::string& path, const ProcessIdentity& identity) const;
 
  private:
-  std::string RuntimeDir(uid_t uid) const;
+  std::string RuntimeDir(AccountId uid) const;
 
   std::string runtimeRoot_;
   std::string systemdRun_;

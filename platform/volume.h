@@ -1,4 +1,5 @@
-// Volumes by drive letter. A letter leads to a folder through the letter map
+// Volumes by drive letter. On Windows they are the system's own drive letters
+// and the figures its own. On Linux a letter leads to a folder through the letter map
 // (see letter_map.h): "E" is a link to the volume's folder, "E.size" beside it
 // may give the volume's size in bytes and "E.type" its kind ("cdrom",
 // "removable", "fixed"; removable when absent).

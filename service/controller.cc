@@ -43,6 +43,15 @@ bool StopOwnService(platform::ServiceManager& manager) {
   return true;
 }
 
+bool RemoveOwnService(platform::ServiceManager& manager, const ControllerIo& io) {
+  const ServiceState state = manager.Query(install_layout::kServiceName);
+  if (state == ServiceState::kNotInstalled) return true;
+  if (state != ServiceState::kStopped) manager.Stop(install_layout::kServiceName);
+  if (manager.Remove(install_layout::kServiceName)) return true;
+  io.say(kMsgRemoveFailed);
+  return false;
+}
+
 int RunOrInstall(platform::ServiceManager& manager, const ControllerIo& io) {
   ServiceState state = manager.Query(install_layout::kServiceName);
   // Installing or starting hands root to the installation's files.

@@ -19,6 +19,7 @@ inline constexpr char kMsgDispatchFailed[] = "启动服务出错，错误码：%
 inline constexpr char kMsgStartFailed[] = "启动服务失败";
 inline constexpr char kMsgNoOwnPath[] = "创建服务失败，未能获取应用程序当前的路径";
 inline constexpr char kMsgAskStop[] = "停止服务?";
+inline constexpr char kMsgRemoveFailed[] = "删除服务失败";
 
 struct ControllerIo {
   // Shows a message (with the service name as its caption).
@@ -42,6 +43,10 @@ bool InstallService(platform::ServiceManager& manager, const ControllerIo& io,
                     platform::ServiceState& state);
 bool StartOwnService(platform::ServiceManager& manager);
 bool StopOwnService(platform::ServiceManager& manager);
+// Asks the service to stop and unregisters it (it goes once it has stopped).
+// True when it is gone or was never installed; false, said, when the manager
+// refused.
+bool RemoveOwnService(platform::ServiceManager& manager, const ControllerIo& io);
 
 // The terminal's form of the controller's messages: a line on standard error;
 // a question read from standard input, where "y", "yes" or "是" is yes and

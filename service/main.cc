@@ -1,10 +1,11 @@
 // ORLUSSDServer: the device-watch service and its own controller.
 //
-//   started by systemd for its unit   the service: watches the drives
+//   started by the service manager    the service: watches the drives
 //   run by an administrator           installs, starts, or offers to stop it
 //   run with --foreground             the watcher in the terminal, without
 //                                     systemd; the client starts as the user
 //                                     who runs it (development and tests)
+//   run with --remove                 stops the service and unregisters it
 //
 // As a service and as the controller it runs only as the installation the
 // build names (ORLU_INSTALL_ROOT), and only while that installation is root's
@@ -21,7 +22,7 @@
 #include "common/install/install_layout.h"
 #include "platform/process.h"
 #include "platform/service_signals.h"
-#include "platform/systemd_service_manager.h"
+#include "platform/service_control.h"
 #include "platform/trusted_files.h"
 #include "service/controller.h"
 #include "service/service_instance.h"
@@ -119,31 +120,32 @@ int RunService(bool foreground, const RunPaths& paths) {
 
 int main(int argc, char** argv) {
   const bool foreground = argc == 2 && std::strcmp(argv[1], "--foreground") == 0;
-  if (argc > 1 && !foreground) {
-    std::fprintf(stderr, "usage: %s [--foreground]\n", argv[0]);
+  const bool remove = argc == 2 && std::strcmp(argv[1], "--remove") == 0;
+  if (argc > 1 && !foreground && !remove) {
+    std::fprintf(stderr, "usage: %s [--foreground | --remove]\n", argv[0]);
     return 2;
   }
   if (foreground) return RunService(true, ForegroundPaths());
-  const std::string unit = std::string(install_layout::kServiceName) + ".service";
-  if (svc::IsStartedAsService(unit)) {
-    const std::string problem = install_layout::InstallationProblem(
-        install_layout::DefaultInstallRoot(), platform::ExecutablePath());
-    if (!problem.empty()) {
-      std::fprintf(stderr, "%s: not started: %s\n", install_layout::kServiceName, problem.c_str());
-      return 1;
-    }
-    return RunService(false, InstalledPaths());
+  if (!remove) {
+    int serviceResult = 1;
+    const std::string unit = std::string(install_layout::kServiceName) + ".service";
+    const bool ranAsService = platform::RunAsService(
+        install_layout::kServiceName, svc::IsStartedAsService(unit), [&serviceResult] {
+          const std::string problem = install_layout::InstallationProblem(
+              install_layout::DefaultInstallRoot(), platform::ExecutablePath());
+          if (!problem.empty()) {
+            std::fprintf(stderr, "%s: not started: %s\n", install_layout::kServiceName,
+                         problem.c_str());
+            return;
+          }
+          serviceResult = RunService(false, InstalledPaths());
+        });
+    if (ranAsService) return serviceResult;
   }
 
-  std::error_code ec;
-  if (!std::filesystem::is_directory("/run/systemd/system", ec)) {
-    // No service manager to install into: nothing can be done.
-    return 1;
-  }
-  using platform::SystemdServiceManager;
-  SystemdServiceManager manager(
-      SystemdServiceManager::Scope::kSystem,
-      SystemdServiceManager::DefaultUnitDir(SystemdServiceManager::Scope::kSystem),
-      SystemdServiceManager::RealCommandRunner());
-  return svc::RunOrInstall(manager, svc::TerminalIo());
+  // No service manager to install into: nothing can be done.
+  const auto manager = platform::CreateSystemServiceManager();
+  if (!manager) return 1;
+  if (remove) return svc::RemoveOwnService(*manager, svc::TerminalIo()) ? 0 : 1;
+  return svc::RunOrInstall(*manager, svc::TerminalIo());
 }

@@ -145,7 +145,7 @@ int WatchThreadProc(ServiceInstance& instance) {
   loop.SetTimer(hwnd, TickTarget::kTimerId, instance.tickMs);
   // However fast the letter map changes (anyone who may write there could
   // make it churn), at most one listing waits.
-  platform::DeviceEventWatcher devices(hwnd, platform::LetterMapDir(),
+  platform::DeviceEventWatcher devices(hwnd, {},
                                        platform::DeviceEventWatcher::Delivery::kOnePending);
   target.SetDevices(&devices);
   if (!devices.Start())

@@ -2,14 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "platform/process.h"
-#include "platform/systemd_service_manager.h"
-#include "platform/user_service_manager.h"
-#include "platform/user_session.h"
 
 namespace svc {
 namespace {
@@ -34,14 +29,14 @@ bool IsSessionId(const std::string& id) {
   return true;
 }
 
-bool ParseUid(const std::string& text, uid_t& uid) {
+bool ParseUid(const std::string& text, platform::AccountId& uid) {
   if (text.empty() || text.size() > 10) return false;
   unsigned long value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<unsigned long>(c - '0');
   }
-  uid = static_cast<uid_t>(value);
+  uid = static_cast<platform::AccountId>(value);
   return true;
 }
 
@@ -133,61 +128,27 @@ std::vector<std::string> ClientEnvironment(
   // logind's display is the seat's own; it goes before any process's.
   if (!session.display.empty()) env["DISPLAY"] = session.display;
   if (!env.contains("DISPLAY") && !env.contains("WAYLAND_DISPLAY")) return {};
-  for (const auto& [key, value] : inherited) {
-    if (key.starts_with("DRIVESIM_") || key.starts_with("ORLU_") || key.starts_with("ORLUSSD_"))
-      env[key] = value;
+  for (const std::string& entry : SharedDriveVariables(inherited)) {
+    const auto eq = entry.find('=');
+    env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   std::vector<std::string> out;
   for (const auto& [key, value] : env) out.push_back(key + "=" + value);
   return out;
 }
 
-bool LaunchInConsoleSession(const std::string& path, const CommandRunner& run,
-                            const platform::UserServiceManager& userManager) {
-  const auto session = FindActiveSeatSession(run);
-  if (!session) return false;
-  auto account = platform::FindUser(session->uid);
-  if (!account) return false;
-  const auto env =
-      ClientEnvironment(*session, account->home, account->shell,
-                        SessionEnvironmentFrom(*session,
-                                               [uid = session->uid](const auto& visit) {
-                                                 platform::ForEachProcessEnvironment(uid, visit);
-                                               }),
-                        platform::OwnEnvironment());
-  if (env.empty()) return false;
-  const platform::ProcessIdentity identity{.uid = session->uid,
-                                           .gid = account->gid,
-                                           .groups = std::move(account->groups),
-                                           .workDir = account->home,
-                                           .environment = env};
-  // Through the user's own service manager the client is part of the user's
-  // login session, as anything the user starts is; without one it is started
-  // directly, with nothing of the service's but the environment made above.
-  if (userManager.RunsFor(session->uid) && userManager.Start(path, identity)) return true;
-  return platform::StartProcessAs(path, identity);
-}
-
-bool LaunchInConsoleSession(const std::string& path) {
-  return LaunchInConsoleSession(path, platform::SystemdServiceManager::RealCommandRunner(),
-                                platform::UserServiceManager());
+std::vector<std::string> SharedDriveVariables(const std::map<std::string, std::string>& inherited) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : inherited) {
+    if (key.starts_with("DRIVESIM_") || key.starts_with("ORLU_") || key.starts_with("ORLUSSD_"))
+      out.push_back(key + "=" + value);
+  }
+  return out;
 }
 
 bool LaunchAsCurrentUser(const std::string& path) { return platform::StartProcess(path); }
 
 bool IsClientRunning(const std::string& name) { return platform::IsProcessRunning(name); }
-
-bool IsClientRunningInActiveSession(const std::string& name, const CommandRunner& run) {
-  // The process table costs little; logind is asked only when a client runs.
-  if (!platform::IsProcessRunning(name)) return false;
-  const auto session = FindActiveSeatSession(run);
-  return session && platform::IsProcessRunningAs(name, session->uid);
-}
-
-bool IsClientRunningInActiveSession(const std::string& name) {
-  return IsClientRunningInActiveSession(name,
-                                        platform::SystemdServiceManager::RealCommandRunner());
-}
 
 bool IsStartedAsService(const char* invocationId, const std::string& cgroupText,
                         const std::string& unitName) {
@@ -202,12 +163,6 @@ bool IsStartedAsService(const char* invocationId, const std::string& cgroupText,
     if (slash != std::string::npos && cgroupPath.substr(slash + 1) == unitName) return true;
   }
   return false;
-}
-
-bool IsStartedAsService(const std::string& unitName) {
-  std::ifstream in("/proc/self/cgroup");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return IsStartedAsService(std::getenv("INVOCATION_ID"), text, unitName);
 }
 
 }  // namespace svc

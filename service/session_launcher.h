@@ -4,7 +4,9 @@
 // The service runs as root, but the client must not: it is started as the
 // user of the active graphical session on seat0 (as logind reports it), with
 // that session's display and bus, so that nothing on the user's desktop runs
-// with the service's rights.
+// with the service's rights. On Windows it is the user of the console's
+// session, with that user's token and environment; the overloads that take a
+// CommandRunner (logind's answers) are Linux's alone.
 #pragma once
 
 #include <functional>
@@ -13,8 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/user_service_manager.h"
-#include "platform/user_session.h"
+#include "platform/os_types.h"
+
+namespace platform {
+class UserServiceManager;
+}  // namespace platform
 
 namespace svc {
 
@@ -25,7 +30,7 @@ using CommandRunner = std::function<int(const std::vector<std::string>& argv, st
 // The active graphical session of seat0, as logind describes it.
 struct SeatSession {
   std::string id;
-  uid_t uid = 0;
+  platform::AccountId uid = 0;
   std::string user;
   std::string type;     // "x11" or "wayland"
   std::string display;  // the X display logind knows, or empty
@@ -60,6 +65,10 @@ std::vector<std::string> ClientEnvironment(
     const std::map<std::string, std::string>& sessionProcessEnv,
     const std::map<std::string, std::string>& inherited);
 
+// Of the service's own variables, those that point the client at the same
+// drives as the service (DRIVESIM_*, ORLU_*, ORLUSSD_*), as "NAME=value".
+std::vector<std::string> SharedDriveVariables(const std::map<std::string, std::string>& inherited);
+
 // Starts `path` (no arguments) as the user of the active seat0 session, not
 // waited for: as a transient service of the user's own service manager where
 // one runs, so that the client is part of the user's login session; else
@@ -86,7 +95,8 @@ bool IsClientRunningInActiveSession(const std::string& name);
 
 // Whether this process was started by systemd for the service's own unit:
 // systemd gave it an invocation id and put it into the unit's control group.
-// `cgroupText` is the text of /proc/self/cgroup.
+// `cgroupText` is the text of /proc/self/cgroup. Always false on Windows,
+// whose service manager says so to the service's dispatcher instead.
 bool IsStartedAsService(const char* invocationId, const std::string& cgroupText,
                         const std::string& unitName);
 bool IsStartedAsService(const std::string& unitName);

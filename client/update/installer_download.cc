@@ -1,7 +1,5 @@
 #include "client/update/installer_download.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/md5.h"
 #include "platform/text.h"
 
 namespace update {
@@ -112,8 +111,7 @@ int UrlEncode(const char* text, int length, char out[kEncodedUrlMax]) {
 int FileMd5Hex(std::FILE* file, char out[64]) {
   if (!file) return -1;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!md || EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr) != 1) return -1;
+  platform::Md5 md5;
   // Large reads: the digest keeps up with the disk only when the system calls
   // are few.
   constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -121,13 +119,12 @@ int FileMd5Hex(std::FILE* file, char out[64]) {
   std::setvbuf(file, nullptr, _IONBF, 0);
   while (true) {
     const std::size_t got = std::fread(buffer.data(), 1, kChunk, file);
-    if (got > 0 && EVP_DigestUpdate(md.get(), buffer.data(), got) != 1) return -1;
+    if (got > 0 && !md5.Update(buffer.data(), got)) return -1;
     if (got < kChunk) break;
   }
   if (std::ferror(file)) return -1;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(md.get(), digest, &size) != 1 || size != 16) return -1;
+  platform::Md5::Digest digest{};
+  if (!md5.Finish(&digest)) return -1;
   for (unsigned i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", digest[i]);
   return 0;
 }

@@ -34,9 +34,15 @@ TEST(FakeServiceManagerTest, FollowsTheLifeOfAService) {
   manager.SetState("svc", ServiceState::kStartPending);
   EXPECT_EQ(manager.Query("svc"), ServiceState::kStartPending);
   EXPECT_EQ(manager.Services().at("svc").exePath, "/opt/svc");
+  manager.FailNext("remove");
+  EXPECT_FALSE(manager.Remove("svc"));
+  EXPECT_TRUE(manager.Remove("svc"));
+  EXPECT_FALSE(manager.Remove("svc"));
+  EXPECT_EQ(manager.Query("svc"), ServiceState::kNotInstalled);
   EXPECT_EQ(manager.Calls(),
             (std::vector<std::string>{"start svc", "install svc", "install svc", "start svc",
-                                      "start svc", "stop svc", "start svc", "start svc"}));
+                                      "start svc", "stop svc", "start svc", "start svc",
+                                      "remove svc", "remove svc", "remove svc"}));
 }
 
 // systemctl replaced by a recorder; no test touches the real systemd.
@@ -121,6 +127,21 @@ TEST_F(SystemdServiceManagerTest, InstallRewritesAUnitCutShortAndLeavesALinkAlon
   EXPECT_FALSE(manager.Install("svc", "d", "/opt/s"));
   EXPECT_TRUE(std::filesystem::is_symlink(unit));
   EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(SystemdServiceManagerTest, RemoveDisablesAndDeletesOnlyItsOwnFile) {
+  auto manager = Manager();
+  EXPECT_FALSE(manager.Remove("svc"));  // not installed
+  ASSERT_TRUE(manager.Install("svc", "watches drives", "/opt/svc"));
+  commands.clear();
+  EXPECT_TRUE(manager.Remove("svc"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir / "units") / "svc.service"));
+  EXPECT_EQ(commands, (std::vector<std::string>{"systemctl --user disable svc.service",
+                                                "systemctl --user daemon-reload"}));
+  // A link there (a masked unit) is the administrator's.
+  std::filesystem::create_symlink("/dev/null", std::filesystem::path(dir / "units") / "svc.service");
+  EXPECT_FALSE(manager.Remove("svc"));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(dir / "units") / "svc.service"));
 }
 
 TEST_F(SystemdServiceManagerTest, UnitQuotesCommandSpecialCharacters) {

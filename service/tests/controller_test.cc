@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/install/install_layout.h"
+#include "platform/fake_service_manager.h"
 #include "platform/systemd_service_manager.h"
 #include "platform/testing/test_dir.h"
 #include "service/session_launcher.h"
@@ -264,5 +265,31 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"OwnCgroupWithoutInvocation", "", "0::/system.slice/ORLUSSDServer.service\n",
                  false}),
     [](const ::testing::TestParamInfo<RoleCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST(RemoveOwnServiceTest, StopsThenUnregistersAndSaysWhenRefused) {
+  const std::string name = install_layout::kServiceName;
+  std::vector<std::string> said;
+  svc::ControllerIo io;
+  io.say = [&said](const std::string& m) { said.push_back(m); };
+
+  platform::FakeServiceManager manager;
+  EXPECT_TRUE(svc::RemoveOwnService(manager, io));  // never installed
+  ASSERT_TRUE(manager.Install(name, "d", kOwnPath));
+  ASSERT_TRUE(manager.Start(name));
+  manager.FailNext("remove");
+  EXPECT_FALSE(svc::RemoveOwnService(manager, io));
+  EXPECT_EQ(said, std::vector<std::string>{svc::kMsgRemoveFailed});
+  EXPECT_TRUE(svc::RemoveOwnService(manager, io));
+  EXPECT_EQ(manager.Query(name), platform::ServiceState::kNotInstalled);
+  // A running service is asked to stop before it is unregistered; a stopped
+  // one is not asked again.
+  EXPECT_EQ(manager.Calls(), (std::vector<std::string>{"install " + name, "start " + name,
+                                                       "stop " + name, "remove " + name,
+                                                       "remove " + name}));
+}
 
 }  // namespace

@@ -56,4 +56,6 @@ std::string RootOnlyTreeProblem(const std::string& folder) {
   return {};
 }
 
+std::optional<AccessFacts> AccessFactsFromSddl(const std::string&) { return std::nullopt; }
+
 }  // namespace platform

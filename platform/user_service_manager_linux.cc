@@ -7,11 +7,11 @@ namespace platform {
 UserServiceManager::UserServiceManager(std::string runtimeRoot, std::string systemdRun)
     : runtimeRoot_(std::move(runtimeRoot)), systemdRun_(std::move(systemdRun)) {}
 
-std::string UserServiceManager::RuntimeDir(uid_t uid) const {
+std::string UserServiceManager::RuntimeDir(AccountId uid) const {
   return runtimeRoot_ + "/" + std::to_string(uid);
 }
 
-bool UserServiceManager::RunsFor(uid_t uid) const {
+bool UserServiceManager::RunsFor(AccountId uid) const {
   struct stat st {};
   const std::string socket = RuntimeDir(uid) + "/systemd/private";
   return ::lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == uid;

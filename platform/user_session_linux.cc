@@ -32,7 +32,7 @@ Environment ParseEnvironText(const std::string& text) {
 
 }  // namespace
 
-std::optional<UserAccount> FindUser(uid_t uid) {
+std::optional<UserAccount> FindUser(AccountId uid) {
   struct passwd pw {};
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
@@ -82,7 +82,7 @@ std::string ReadEnvironText(int folderFd, const char* name, std::size_t byteCap)
 
 }  // namespace
 
-bool ForEachProcessEnvironment(uid_t uid, const std::function<bool(const Environment&)>& visit,
+bool ForEachProcessEnvironment(AccountId uid, const std::function<bool(const Environment&)>& visit,
                                std::size_t byteCap) {
   return ForEachProcessFolder(
       [&](const std::string&, int folderFd) {
@@ -101,5 +101,9 @@ Environment OwnEnvironment() {
 }
 
 bool RunsAsAdministrator() { return ::geteuid() == 0; }
+
+std::optional<AccountId> ActiveConsoleSession() { return std::nullopt; }
+
+bool StartInConsoleSession(const std::string&, const std::vector<std::string>&) { return false; }
 
 }  // namespace platform
