@@ -2,7 +2,9 @@
 // Linux the letter map is the system's letters: "E" a symlink to the folder.
 // On Windows the letter is mapped for real and the system's windows are told
 // with the device broadcast, as when a drive is plugged in or pulled; the
-// letter map then keeps "E" as a file naming the folder, our record of it.
+// letter map then keeps "E" as a file naming the folder, our record of it. A
+// letter map of its own ($ORLU_LETTER_MAP, a test's) keeps only that record
+// on Windows: the system's letters are one set for every test running.
 #pragma once
 
 #include <string>

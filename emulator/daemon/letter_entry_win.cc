@@ -112,6 +112,15 @@ std::optional<std::string> ReadRecord(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Drive letters are one set per machine, so a letter map of its own
+// ($ORLU_LETTER_MAP, as each test has) keeps its letters to itself: only the
+// record is written, nothing is mapped or broadcast. Tests that run side by
+// side would otherwise take each other's letters.
+bool SystemLetters() {
+  const wchar_t* map = ::_wgetenv(L"ORLU_LETTER_MAP");
+  return map == nullptr || *map == L'\0';
+}
+
 }  // namespace
 
 bool PublishLetter(const std::string& letter_dir, const Drive& drive) {
@@ -123,6 +132,7 @@ bool PublishLetter(const std::string& letter_dir, const Drive& drive) {
   } else {
     fs::remove(Utf8Path(entry + ".size"), ec);
   }
+  if (!SystemLetters()) return WriteWholeFile(entry, drive.volume_dir);
   const fs::path folder = fs::absolute(Utf8Path(drive.volume_dir), ec).make_preferred();
   if (ec || !MapLetter(drive.letter, folder)) return false;
   if (!WriteWholeFile(entry, drive.volume_dir)) {
@@ -136,14 +146,16 @@ bool PublishLetter(const std::string& letter_dir, const Drive& drive) {
 void WithdrawLetter(const std::string& letter_dir, const Drive& drive) {
   const std::string entry = EntryPath(letter_dir, drive.letter);
   if (ReadRecord(entry) != drive.volume_dir) return;
-  UnmapLetter(drive.letter);
+  const bool system = SystemLetters();
+  if (system) UnmapLetter(drive.letter);
   std::error_code ec;
   fs::remove(Utf8Path(entry), ec);
   fs::remove(Utf8Path(entry + ".size"), ec);
-  BroadcastVolumeChange(drive.letter, false);
+  if (system) BroadcastVolumeChange(drive.letter, false);
 }
 
 bool SystemUsesLetter(char letter) {
+  if (!SystemLetters()) return false;
   const int index = letter - 'A';
   return index >= 0 && index < 26 && (::GetLogicalDrives() & (1u << index)) != 0;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ inline std::array<unsigned char, 64> ChangeBlock(const std::string& old_password
   std::memcpy(block.data(), old_password.data(), old_password.size());
   std::memcpy(block.data() + 32, new_password.data(), new_password.size());
   return block;
+}
+
+// A letter's entry in the letter map: a symlink to the volume folder on
+// Linux, a file naming it on Windows (where the letter itself is the system's).
+inline bool LetterEntryShown(const std::filesystem::path& entry) {
+#ifdef _WIN32
+  return std::filesystem::is_regular_file(entry);
+#else
+  return std::filesystem::is_symlink(entry);
+#endif
 }
 
 // Sets an environment variable for the life of the object, then restores it.
