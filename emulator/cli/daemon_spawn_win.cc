@@ -58,6 +58,14 @@ bool SpawnDaemonProcess(const std::string& program, const std::string& log_path)
   startup.StartupInfo.hStdOutput = output;
   startup.StartupInfo.hStdError = output;
 
+  // Wine may ignore the handle list and pass on every inheritable handle: ours
+  // (a caller's pipes) are made private first, as the daemon must not hold them.
+  for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+      ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+  }
+
   const std::wstring path = Utf8Path(program).wstring();
   std::wstring command_line = L"\"" + path + L"\" daemon";
   PROCESS_INFORMATION process{};
