@@ -1,5 +1,6 @@
 # The Windows build: what it leaves out until the Win32 pieces it needs exist,
-# and how its tests run (under Wine, each in a world of its own).
+# the manifest of its programs, and how its tests run (under Wine, each in a
+# world of its own).
 
 # Targets that cannot build for Windows yet, each under what it waits for.
 # They stay configured (so their lists keep working) but out of `all`, and a
@@ -32,8 +33,42 @@ set(ORLU_WINE_TEST_WORLD ${PROJECT_SOURCE_DIR}/scripts/wine-test-world.sh
   --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ORLU_WINE_TEST_WORLD})
 
-# Called once every folder is added: the pending targets leave `all`.
-function(orlu_windows_leave_out_pending)
+enable_language(RC)
+
+# The manifest every program carries (cmake/windows/program.manifest), as the
+# resource Windows reads at process start (RT_MANIFEST, id 1).
+set(ORLU_PROGRAM_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/program.manifest)
+set(ORLU_PROGRAM_MANIFEST_RC ${CMAKE_BINARY_DIR}/program_manifest.rc)
+file(CONFIGURE OUTPUT ${ORLU_PROGRAM_MANIFEST_RC}
+  CONTENT "1 24 \"${ORLU_PROGRAM_MANIFEST}\"\n")
+set_source_files_properties(${ORLU_PROGRAM_MANIFEST_RC} PROPERTIES
+  OBJECT_DEPENDS ${ORLU_PROGRAM_MANIFEST})
+
+# Every executable target of a folder and the folders below it.
+function(orlu_windows_executables dir out)
+  set(found "")
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    orlu_windows_executables(${subdir} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Called once every folder is added: every program gets the manifest, and the
+# pending targets leave `all`.
+function(orlu_windows_finish)
+  orlu_windows_executables(${PROJECT_SOURCE_DIR} programs)
+  foreach(program IN LISTS programs)
+    target_sources(${program} PRIVATE ${ORLU_PROGRAM_MANIFEST_RC})
+  endforeach()
   foreach(target IN LISTS ORLU_WINDOWS_PENDING)
     if(TARGET ${target})
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)

@@ -8,24 +8,27 @@
 # below %ORLU_WINE_PROFILE%, which wine-test-world.sh sets to a fresh folder
 # per test: each test gets folders of its own while the prefix is shared.
 set -eu
-prefix=$1
+prefix=$(realpath -m "$1")  # Wine takes absolute prefixes only
 export WINEPREFIX="$prefix"
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono, no Gecko, no menu entries or file associations in the person's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine=${ORLU_WINE:-wine}
+# Raise when the settings below change: an older prefix is made again.
+RECIPE=2
 
-[ -f "$prefix/.orlu-ready" ] && exit 0
+ready() { [ "$(cat "$prefix/.orlu-ready" 2>/dev/null)" = "$RECIPE" ]; }
+ready && exit 0
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$prefix/.orlu-ready" ] && exit 0
+ready && exit 0
 
 rm -rf "$prefix"
 "$wine" wineboot -i >/dev/null 2>&1
 
-set_value() {  # key name value
-  "$wine" reg add "$1" /v "$2" /t REG_EXPAND_SZ /d "$3" /f >/dev/null 2>&1
+set_value() {  # key name value [type]
+  "$wine" reg add "$1" /v "$2" /t "${4:-REG_EXPAND_SZ}" /d "$3" /f >/dev/null 2>&1
 }
 folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 profile='%ORLU_WINE_PROFILE%'
@@ -38,4 +41,9 @@ set_value "$folders" Personal "$profile\\Documents"
 set_value "$folders" "{374DE290-123F-4565-9164-39C4925E467B}" "$profile\\Downloads"
 set_value 'HKCU\Environment' TEMP "$profile\\AppData\\Local\\Temp"
 set_value 'HKCU\Environment' TMP "$profile\\AppData\\Local\\Temp"
-touch "$prefix/.orlu-ready"
+# Windows without an X server: hidden windows (the device-event watchers)
+# need a graphics driver, and Wine's null driver serves them.
+set_value 'HKCU\Software\Wine\Drivers' Graphics null REG_SZ
+# The settings take effect with the next wineserver.
+wineserver -k 2>/dev/null || true
+echo "$RECIPE" > "$prefix/.orlu-ready"
