@@ -41,7 +41,7 @@ bool PasswordPrompt::ReadNew(const char* prompt, std::string& out, bool* mismatc
 bool ReadLineWithoutEcho(const char* prompt, std::ostream& prompts, std::string& out) {
   // Never read a password that would be shown as it is typed. While echo is
   // off, a signal that ends the program puts the terminal back first.
-  platform::TerminalEchoOff quiet(platform::kStandardInput);
+  platform::TerminalEchoOff quiet;
   if (!quiet.active()) return false;
   prompts << prompt << std::flush;
   return static_cast<bool>(std::getline(std::cin, out));

@@ -18,8 +18,9 @@ using GroupId = std::uint32_t;
 using ProcessId = std::int64_t;
 inline constexpr ProcessId kNoProcess = -1;
 
-// An open file, pipe or terminal as the OS hands it out: a descriptor on
-// Linux, a HANDLE's value on Windows. kNoFile is neither.
+// An open file, folder, pipe, terminal or socket as the OS hands it out: a
+// descriptor on Linux, a HANDLE's (or a SOCKET's) value on Windows. kNoFile
+// is neither (INVALID_HANDLE_VALUE and INVALID_SOCKET both read as -1).
 using NativeFile = std::intptr_t;
 inline constexpr NativeFile kNoFile = -1;
 

@@ -1,12 +1,5 @@
 #include "platform/profile.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <optional>
 #include <vector>
 
@@ -24,28 +17,6 @@ struct ProfileFile {
   std::string eol = "\n";
   std::vector<std::string> lines;
 };
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string out;
@@ -258,9 +229,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     return false;
 
   ProfileFile file;
-  if (auto bytes = ReadWholeFile(path)) {
+  bool missing = false;
+  if (auto bytes = ReadWholeFile(path, &missing)) {
     file = Parse(std::move(*bytes));
-  } else if (::access(path.c_str(), F_OK) == 0) {
+  } else if (!missing) {
     return false;  // present but unreadable: never replace it with a fresh file
   }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/os_types.h"
+
 namespace platform {
 
 // Which step of ConnectTcp failed.
@@ -25,27 +27,29 @@ std::optional<std::uint32_t> SystemNameLookup(const std::string& host);
 // on a helper thread of its own, which is left behind (to end by itself) when
 // the time is up, since a resolver cannot be interrupted. Once connected, a
 // read or write that waits longer than `timeout` fails, and small writes go
-// out at once. The socket's descriptor, or -1 with `error` (may be null)
-// saying which step failed. `lookup`: the system's resolver when empty.
-int ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
-               TcpConnectError* error = nullptr, const NameLookup& lookup = {});
+// out at once. The socket, or kNoFile with `error` (may be null) saying which
+// step failed. `lookup`: the system's resolver when empty. On Windows the
+// socket library is started once, on the first call.
+NativeFile ConnectTcp(const std::string& host, int port, std::chrono::milliseconds timeout,
+                      TcpConnectError* error = nullptr, const NameLookup& lookup = {});
 
 // Makes a connected socket non-blocking: reads and writes that cannot go on
 // at once fail with a would-block error, for the caller to wait with
 // WaitForSocket.
-bool MakeNonBlocking(int socket);
+bool MakeNonBlocking(NativeFile socket);
 enum class SocketWait { kReady, kTimedOut, kFailed };
 // Waits at most `limit` until `socket` can be read (or written, `forWrite`).
-SocketWait WaitForSocket(int socket, bool forWrite, std::chrono::milliseconds limit);
+SocketWait WaitForSocket(NativeFile socket, bool forWrite, std::chrono::milliseconds limit);
 
-// Closes a socket of ConnectTcp; a negative one is left alone.
-void CloseSocket(int socket);
+// Closes a socket of ConnectTcp; kNoFile is left alone.
+void CloseSocket(NativeFile socket);
 
 // Whether `host` is an IPv4 address in dotted form ("192.0.2.1").
 bool IsIpv4Address(const std::string& host);
 
 // A peer that closes early must not end this process on the next write: the
-// write fails instead. A handler the program set itself stays.
+// write fails instead. A handler the program set itself stays. Nothing to do
+// on Windows, where a write to a closed socket only fails.
 void IgnoreBrokenPipe();
 
 }  // namespace platform

@@ -65,22 +65,23 @@ bool AddKeptFont(const std::filesystem::path& file) {
   return true;
 }
 
-// The slot's folder, open, or -1 where it is not the user's alone: a client
-// run as root with a user's HOME must not write where that user can plant a
-// link.
+// The slot's folder, open, or kNoFile where it is not the user's alone: a
+// client run as root with a user's HOME must not write where that user can
+// plant a link.
 class SlotFolder {
  public:
   explicit SlotFolder(const std::filesystem::path& folder)
-      : fd_(folder.is_absolute() ? platform::OpenOwnFolder(folder.string()) : -1) {}
+      : fd_(folder.is_absolute() ? platform::OpenOwnFolder(folder.string())
+                                 : platform::kNoFile) {}
   ~SlotFolder() {
-    if (fd_ >= 0) platform::CloseFile(fd_);
+    if (fd_ != platform::kNoFile) platform::CloseFile(fd_);
   }
   SlotFolder(const SlotFolder&) = delete;
   SlotFolder& operator=(const SlotFolder&) = delete;
-  int fd() const { return fd_; }
+  platform::NativeFile fd() const { return fd_; }
 
  private:
-  int fd_;
+  platform::NativeFile fd_;
 };
 
 bool RegisterTemporaryCopy(std::span<const unsigned char> bytes) {
@@ -119,7 +120,7 @@ bool RegisterPrivateFont(std::span<const unsigned char> bytes, const FontCacheSl
   std::lock_guard lock(g_mutex);
   const std::filesystem::path file = slot.folder / slot.key / slot.fileName;
   const SlotFolder folder(file.parent_path());
-  if (folder.fd() < 0) return RegisterTemporaryCopy(bytes);
+  if (folder.fd() == platform::kNoFile) return RegisterTemporaryCopy(bytes);
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Read back in full: a file of the right size may still be damaged or
   // another one.

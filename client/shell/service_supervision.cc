@@ -24,8 +24,8 @@ const ServiceSupervision* testingSupervision = nullptr;
 // pkexec acts for its parent and refuses an orphan, so it stays our child,
 // reaped in the background so that the UI never waits for it.
 bool SpawnAndReap(const std::vector<std::string>& argv) {
-  const pid_t pid = platform::SpawnChild(argv);
-  if (pid < 0) return false;
+  const platform::ProcessId pid = platform::SpawnChild(argv);
+  if (pid == platform::kNoProcess) return false;
   platform::ReapInBackground(pid);
   return true;
 }

@@ -73,7 +73,7 @@ bool PastDeadline(https_context_t* ctx, platform::Clock::TimePoint now) {
 // `quietUntil`.
 bool WaitForServer(https_context_t* ctx, bool forWrite, platform::Clock::TimePoint quietUntil) {
   // Without a socket (a connection over memory) nothing more will come.
-  if (ctx->socket < 0) return false;
+  if (ctx->socket == platform::kNoFile) return false;
   platform::Clock& clock = ClockOf(ctx);
   for (;;) {
     if (Cancelled(ctx)) return false;
@@ -154,19 +154,19 @@ class FileWriter {
  public:
   explicit FileWriter(const char* path) : fd_(platform::CreateFileForWriting(path)), owned_(true) {}
   // Writes through a descriptor the caller keeps open.
-  explicit FileWriter(int fd) : fd_(fd), owned_(false) {}
+  explicit FileWriter(platform::NativeFile fd) : fd_(fd), owned_(false) {}
   ~FileWriter() { Close(); }
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_ != platform::kNoFile; }
   bool Write(const char* data, std::size_t size) { return platform::WriteAll(fd_, data, size); }
   bool Close() {
-    if (fd_ < 0) return true;
+    if (fd_ == platform::kNoFile) return true;
     const bool closed = !owned_ || platform::CloseFile(fd_);
-    fd_ = -1;
+    fd_ = platform::kNoFile;
     return closed;
   }
 
  private:
-  int fd_;
+  platform::NativeFile fd_;
   bool owned_;
 };
 
@@ -234,13 +234,14 @@ bool IsReservedInvalidName(std::string_view host) {
 
 }  // namespace
 
-int create_request_socket(const char* host, int port, std::chrono::milliseconds timeout) {
+platform::NativeFile create_request_socket(const char* host, int port,
+                                           std::chrono::milliseconds timeout) {
   if (IsReservedInvalidName(host)) {
     Diag("[http_demo] create_request_socket gethostbyname fail.\n");
-    return -1;
+    return platform::kNoFile;
   }
   platform::TcpConnectError error = platform::TcpConnectError::kNone;
-  const int fd = platform::ConnectTcp(host, port, timeout, &error);
+  const platform::NativeFile fd = platform::ConnectTcp(host, port, timeout, &error);
   switch (error) {
     case platform::TcpConnectError::kNone:
       break;
@@ -276,7 +277,7 @@ int https_init(https_context_t* ctx, const char* url) {
   const std::chrono::milliseconds connectTimeout = std::min<std::chrono::milliseconds>(
       std::chrono::seconds(std::max(1, ctx->options.timeoutSeconds)), ctx->options.deadline);
   ctx->socket = create_request_socket(ctx->host.c_str(), ctx->port, connectTimeout);
-  if (ctx->socket < 0) {
+  if (ctx->socket == platform::kNoFile) {
     Diag("[https_demo] create_request_socket fail.\n");
     return fail();
   }
@@ -306,7 +307,8 @@ int https_init(https_context_t* ctx, const char* url) {
     Diag("[https_demo] SSL_new fail.\n");
     return fail();
   }
-  if (SSL_set_fd(ctx->ssl, ctx->socket) != 1) Diag("[https_demo] SSL_set_fd fail \n");
+  if (SSL_set_fd(ctx->ssl, static_cast<int>(ctx->socket)) != 1)
+    Diag("[https_demo] SSL_set_fd fail \n");
   bool named = false;
   if (platform::IsIpv4Address(ctx->host)) {
     named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ctx->ssl), ctx->host.c_str()) == 1;
@@ -342,7 +344,7 @@ int https_uninit(https_context_t* ctx) {
   if (ctx->ssl_ctx) SSL_CTX_free(ctx->ssl_ctx);
   ctx->ssl_ctx = nullptr;
   platform::CloseSocket(ctx->socket);
-  ctx->socket = -1;
+  ctx->socket = platform::kNoFile;
   ERR_clear_error();
   return 0;
 }
@@ -485,7 +487,7 @@ std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int
   return ReadBodyTo(ctx, file, expected, progress, user);
 }
 
-std::int64_t https_read_to_fd(https_context_t* ctx, int fd, std::int64_t expected,
+std::int64_t https_read_to_fd(https_context_t* ctx, platform::NativeFile fd, std::int64_t expected,
                               DownloadProgressFn progress, std::intptr_t user) {
   if (!HasConnection(ctx)) return -1;
   FileWriter file(fd);
@@ -546,7 +548,7 @@ std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progr
 }
 
 std::int64_t HttpInterface::Get(const std::string& url, DownloadProgressFn progress,
-                                std::intptr_t user, int fd) {
+                                std::intptr_t user, platform::NativeFile fd) {
   return Get(url, progress, user,
              [fd](https_context_t* ctx, std::int64_t expected, DownloadProgressFn report,
                   std::intptr_t who) { return https_read_to_fd(ctx, fd, expected, report, who); });

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/os_types.h"
 
 using SSL_CTX = struct ssl_ctx_st;
 using SSL = struct ssl_st;
@@ -57,7 +58,7 @@ inline constexpr std::chrono::milliseconds kWaitStep{100};
 
 // One request's connection.
 struct https_context_t {
-  int socket = -1;
+  platform::NativeFile socket = platform::kNoFile;
   SSL_CTX* ssl_ctx = nullptr;
   SSL* ssl = nullptr;
   std::string host;
@@ -71,9 +72,10 @@ struct https_context_t {
 // "https://host[:port]/path" -> host, port (443 unless given) and path
 // (beginning with "/"). 0, or -1 for anything else.
 int https_parser_url(const char* url, std::string* host, int* port, std::string* path);
-// A connected IPv4 stream socket, or -1; the lookup and the connect take at
-// most `timeout`.
-int create_request_socket(const char* host, int port, std::chrono::milliseconds timeout);
+// A connected IPv4 stream socket, or kNoFile; the lookup and the connect take
+// at most `timeout`.
+platform::NativeFile create_request_socket(const char* host, int port,
+                                           std::chrono::milliseconds timeout);
 // Parses `url` into `ctx`, connects and completes the TLS handshake with a
 // verified server (ctx->options says how). 0, or -1 with everything released.
 int https_init(https_context_t* ctx, const char* url);
@@ -96,7 +98,7 @@ std::int64_t https_read_to_file(https_context_t* ctx, const char* path, std::int
                                 DownloadProgressFn progress, std::intptr_t user);
 // The same through the open descriptor `fd`, from its current offset; the
 // descriptor stays open.
-std::int64_t https_read_to_fd(https_context_t* ctx, int fd, std::int64_t expected,
+std::int64_t https_read_to_fd(https_context_t* ctx, platform::NativeFile fd, std::int64_t expected,
                               DownloadProgressFn progress, std::intptr_t user);
 
 class HttpInterface {
@@ -112,7 +114,7 @@ class HttpInterface {
                    const std::string& path);
   // The same through the open descriptor `fd`, which stays open.
   std::int64_t Get(const std::string& url, DownloadProgressFn progress, std::intptr_t user,
-                   int fd);
+                   platform::NativeFile fd);
 
  private:
   using BodyReader = std::function<std::int64_t(https_context_t*, std::int64_t expected,

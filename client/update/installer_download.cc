@@ -56,7 +56,7 @@ class PartialFiles {
 };
 
 // The checksum of what was written through `fd`, read back through it.
-int DescriptorMd5Hex(int fd, char out[64]) {
+int DescriptorMd5Hex(platform::NativeFile fd, char out[64]) {
   std::FILE* file = platform::ReadFromStart(fd);
   if (!file) return -1;
   return FileMd5Hex(file, out);
@@ -162,12 +162,12 @@ DownloadOutcome DownloadInstaller(const DownloadJob& job, UpdateStore& store,
   // The download has no name in the folder until it is verified (a hidden
   // one of its own only where the file system cannot do without): in a folder
   // others may write, a name can be swapped for a file of theirs.
-  const int folder = platform::OpenFolder(job.folder);
+  const platform::NativeFile folder = platform::OpenFolder(job.folder);
   platform::PendingFile pending =
-      folder >= 0 ? platform::CreatePendingFile(folder, "." + name + ".", ".part")
-                  : platform::PendingFile{};
-  if (pending.fd < 0) {
-    if (folder >= 0) platform::CloseFile(folder);
+      folder != platform::kNoFile ? platform::CreatePendingFile(folder, "." + name + ".", ".part")
+                                  : platform::PendingFile{};
+  if (pending.fd == platform::kNoFile) {
+    if (folder != platform::kNoFile) platform::CloseFile(folder);
     if (job.progress) job.progress(-1, 0, job.user);
     return DownloadOutcome::kFailed;
   }

@@ -21,9 +21,12 @@ std::string SingleInstanceLock::LockFilePath(const std::string& name) {
   return "/tmp/" + std::to_string(::getuid()) + "-" + safe + ".lock";
 }
 
-std::string SingleInstanceLock::LockFileProblem(int fd, const std::string& path) {
+std::string SingleInstanceLock::ShowEventName(const std::string&) { return {}; }
+
+std::string SingleInstanceLock::LockFileProblem(NativeFile fd, const std::string& path) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return "the lock file " + path + " cannot be examined";
+  if (::fstat(static_cast<int>(fd), &info) != 0)
+    return "the lock file " + path + " cannot be examined";
   if (!S_ISREG(info.st_mode)) return "the lock file " + path + " is not a plain file";
   if (info.st_uid != ::getuid())
     return "the lock file " + path + " belongs to user " + std::to_string(info.st_uid) +
@@ -41,9 +44,9 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     if (refusal)
-      *refusal = errno == ELOOP ? "the lock file " + path + " is a symbolic link; remove it"
-                                : "the lock file " + path + " cannot be opened: " +
-                                      std::strerror(errno);
+      *refusal = errno == ELOOP
+                     ? "the lock file " + path + " is a symbolic link; remove it"
+                     : "the lock file " + path + " cannot be opened: " + std::strerror(errno);
     return nullptr;
   }
   if (std::string problem = LockFileProblem(fd, path); !problem.empty()) {
@@ -62,8 +65,7 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
   char text[32];
   const int length = std::snprintf(text, sizeof text, "%d\n", static_cast<int>(::getpid()));
   if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written =
-        ::pwrite(fd, text, static_cast<size_t>(length), 0);
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text, static_cast<size_t>(length), 0);
   }
   return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
 }
@@ -71,8 +73,9 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
 SingleInstanceLock::~SingleInstanceLock() {
   // A released lock names nobody (a crash still leaves the id behind; the
   // next holder empties it before anyone can find the lock held).
-  [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
-  ::close(fd_);
+  const int fd = static_cast<int>(lock_);
+  [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
+  ::close(fd);
 }
 
 }  // namespace platform

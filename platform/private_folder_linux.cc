@@ -34,7 +34,7 @@ std::string Problem(int fd, const std::string& path, bool holder) {
 
 }  // namespace
 
-int OpenPrivateFolder(const std::string& path, std::string* problem) {
+NativeFile OpenPrivateFolder(const std::string& path, std::string* problem) {
   std::string unused;
   std::string& why = problem ? *problem : unused;
   std::filesystem::path folder = std::filesystem::path(path).lexically_normal();

@@ -13,9 +13,7 @@
 extern char** environ;
 
 namespace platform {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string FindProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return name;
@@ -51,12 +49,12 @@ struct ChildPlan {
 
   bool Prepare(const std::vector<std::string>& args, const SpawnOptions& options) {
     if (args.empty()) return false;
-    // Looked up before the fork: the child may make async-signal-safe calls only.
-    program = FindProgram(args[0]);
-    if (program.empty()) return false;
     identity = options.identity;
     // A program that takes another identity gets no PATH search of ours.
     if (identity && args[0].find('/') == std::string::npos) return false;
+    // Looked up before the fork: the child may make async-signal-safe calls only.
+    program = FindProgram(args[0]);
+    if (program.empty()) return false;
     argvStrings = args;
     for (auto& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -65,7 +63,7 @@ struct ChildPlan {
       for (auto& e : envStrings) envp.push_back(e.data());
       envp.push_back(nullptr);
     }
-    stdoutFd = options.stdoutFd;
+    stdoutFd = static_cast<int>(options.stdoutFd);
     discardStderr = options.discardStderr;
     nullStdio = options.nullStdio;
     if (discardStderr || nullStdio) {
@@ -163,17 +161,17 @@ void WaitQuietly(pid_t pid, int* status) {
 
 }  // namespace
 
-pid_t SpawnChild(const std::vector<std::string>& argv, const SpawnOptions& options) {
+ProcessId SpawnChild(const std::vector<std::string>& argv, const SpawnOptions& options) {
   ChildPlan plan;
-  if (!plan.Prepare(argv, options)) return -1;
+  if (!plan.Prepare(argv, options)) return kNoProcess;
   int errorPipe[2];
   const pid_t child =
       ForkWithErrorPipe(errorPipe, [&plan](int errorFd) { ExecChild(plan, errorFd); });
-  if (child < 0) return -1;
+  if (child < 0) return kNoProcess;
   if (!ExecSucceeded(errorPipe[0])) {
     int status = 0;
     WaitQuietly(child, &status);
-    return -1;
+    return kNoProcess;
   }
   return child;
 }
@@ -197,16 +195,16 @@ bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& opt
   return ExecSucceeded(errorPipe[0]);
 }
 
-int WaitForChild(pid_t pid) {
+int WaitForChild(ProcessId pid) {
   int status = 0;
   if (pid <= 0) return -1;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void ReapInBackground(pid_t pid) {
+void ReapInBackground(ProcessId pid) {
   if (pid <= 0) return;
   std::thread([pid] { WaitForChild(pid); }).detach();
 }
@@ -214,9 +212,9 @@ void ReapInBackground(pid_t pid) {
 int RunForOutput(const std::vector<std::string>& argv, std::string* output) {
   int outPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
-  const pid_t child = SpawnChild(argv, {.stdoutFd = outPipe[1], .discardStderr = true});
+  const ProcessId child = SpawnChild(argv, {.stdoutFd = outPipe[1], .discardStderr = true});
   ::close(outPipe[1]);
-  if (child < 0) {
+  if (child == kNoProcess) {
     ::close(outPipe[0]);
     return -1;
   }

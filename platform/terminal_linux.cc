@@ -26,7 +26,10 @@ void RestoreTerminalAndExit(int signalNumber) {
 
 }  // namespace
 
-TerminalEchoOff::TerminalEchoOff(int fd) {
+NativeFile StandardInput() { return STDIN_FILENO; }
+
+TerminalEchoOff::TerminalEchoOff(NativeFile file) {
+  const int fd = static_cast<int>(file);
   if (!isatty(fd)) return;
   if (tcgetattr(fd, &g_savedTerminal) != 0) return;
   g_terminalFd = fd;

@@ -62,11 +62,11 @@ bool LinkUnnamed(int fd, int folderFd, const std::string& name) {
 
 }  // namespace
 
-int CreateFileForWriting(const std::string& path) {
+NativeFile CreateFileForWriting(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAll(NativeFile fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -77,9 +77,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool CloseFile(int fd) { return ::close(fd) == 0; }
+bool CloseFile(NativeFile fd) { return ::close(static_cast<int>(fd)) == 0; }
 
-int CreateUniqueFile(const std::string& prefix, const std::string& suffix, std::string* path) {
+NativeFile CreateUniqueFile(const std::string& prefix, const std::string& suffix,
+                            std::string* path) {
   std::string pattern = prefix + "XXXXXX" + suffix;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
@@ -88,14 +89,14 @@ int CreateUniqueFile(const std::string& prefix, const std::string& suffix, std::
   return fd;
 }
 
-bool PathNamesOpenFile(const std::string& path, int fd) {
+bool PathNamesOpenFile(const std::string& path, NativeFile fd) {
   struct stat byName {};
   struct stat byFd {};
   return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
          byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
-std::FILE* ReadFromStart(int fd) {
+std::FILE* ReadFromStart(NativeFile fd) {
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
   if (::lseek(copy, 0, SEEK_SET) != 0) {
@@ -124,7 +125,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
-bool ReplaceFileAt(int folderFd, const std::string& name, std::string_view bytes) {
+bool ReplaceFileAt(NativeFile folderFd, const std::string& name, std::string_view bytes) {
   mode_t mode = 0644;
   struct stat st {};
   if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
@@ -142,7 +143,7 @@ bool ReplaceFileAt(int folderFd, const std::string& name, std::string_view bytes
   return ok;
 }
 
-int OpenOwnFolder(const std::string& path, std::string* problem) {
+NativeFile OpenOwnFolder(const std::string& path, std::string* problem) {
   auto refuse = [problem](int fd, std::string why) {
     if (fd >= 0) ::close(fd);
     if (problem) *problem = std::move(why);
@@ -190,11 +191,11 @@ int OpenOwnFolder(const std::string& path, std::string* problem) {
   return fd;
 }
 
-int OpenFolder(const std::string& path) {
+NativeFile OpenFolder(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-PendingFile CreatePendingFile(int folderFd, const std::string& hiddenPrefix,
+PendingFile CreatePendingFile(NativeFile folderFd, const std::string& hiddenPrefix,
                               const std::string& hiddenSuffix) {
   PendingFile file;
   file.fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
@@ -209,7 +210,7 @@ PendingFile CreatePendingFile(int folderFd, const std::string& hiddenPrefix,
   return file;
 }
 
-bool PlacePendingFile(int folderFd, PendingFile& file, const std::string& name) {
+bool PlacePendingFile(NativeFile folderFd, PendingFile& file, const std::string& name) {
   if (file.fd < 0 || ::fsync(file.fd) != 0) return false;
   if (file.hiddenName.empty()) {
     // Linked under a hidden name first: a link cannot replace an older file.
@@ -234,7 +235,7 @@ bool PlacePendingFile(int folderFd, PendingFile& file, const std::string& name) 
   return ::fsync(folderFd) == 0 && placed;
 }
 
-void DiscardPendingFile(int folderFd, PendingFile& file) {
+void DiscardPendingFile(NativeFile folderFd, PendingFile& file) {
   if (file.fd < 0) return;
   if (!file.hiddenName.empty() && NameLeadsTo(folderFd, file.hiddenName, file.fd))
     ::unlinkat(folderFd, file.hiddenName.c_str(), 0);
@@ -243,7 +244,7 @@ void DiscardPendingFile(int folderFd, PendingFile& file) {
   file.fd = -1;
 }
 
-bool FileAtHolds(int folderFd, const std::string& name, std::string_view bytes) {
+bool FileAtHolds(NativeFile folderFd, const std::string& name, std::string_view bytes) {
   const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -260,6 +261,29 @@ bool FileAtHolds(int folderFd, const std::string& name, std::string_view bytes) 
   }
   ::close(fd);
   return same;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, bool* missing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (missing) *missing = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
