@@ -20,9 +20,9 @@ set(ORLU_WINDOWS_PENDING
   platform_terminal_test platform_trusted_files_test platform_service_control_test
   platform_service_signals_test platform_session_signals_test platform_device_events_test
   platform_volume_test
-  # The emulator on Windows: the daemon over a named pipe instead of a Unix
-  # socket, the password digest without OpenSSL, the launcher without fork.
-  drivesim_protocol drivesim_daemon drivesim JMUsbDll drivesim_testing
+  # The emulator's daemon, command and test fixture: the process and
+  # secure-zero functions of the platform on Windows.
+  drivesim_daemon drivesim drivesim_testing
   emulator_bridge_test emulator_concurrency_test bridge_emulated_test drive_emulated_test
   fingerprint_emulated_test cli_round_trip_test service_watcher_test service_main_test
 )

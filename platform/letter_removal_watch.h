@@ -1,8 +1,11 @@
 // Notes whether one drive letter left the letter map, for a caller that asks
 // now and then instead of running a thread: a wait that must know a drive
-// went off the bus even when it came back between two of its looks.
+// went off the bus even when it came back between two of its looks. On
+// Windows the letter is the system's and its removal is the device broadcast
+// (the folder is not used there).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/letter_map.h"
@@ -18,15 +21,14 @@ class LetterRemovalWatch {
   LetterRemovalWatch(const LetterRemovalWatch&) = delete;
   LetterRemovalWatch& operator=(const LetterRemovalWatch&) = delete;
 
-  bool Watching() const { return fd_ >= 0; }
+  bool Watching() const;
   // True once the letter has been removed (or renamed away) since the watch
   // began; reads what the system queued, without waiting.
   bool Removed();
 
  private:
-  int fd_ = -1;
-  char letter_ = 0;
-  bool removed_ = false;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

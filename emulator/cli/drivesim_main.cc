@@ -1,8 +1,6 @@
 // drivesim: drives the emulated drives by hand and from tests.
 // Exit codes: 0 done, 1 refused or failed, 2 usage.
 
-#include <openssl/crypto.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +19,8 @@
 #include "emulator/protocol/json_line.h"
 #include "emulator/protocol/password_digest.h"
 #include "emulator/protocol/paths.h"
+#include "emulator/protocol/utf8_path.h"
+#include "platform/secure_zero.h"
 
 namespace drivesim {
 namespace {
@@ -125,8 +125,8 @@ int Attach(std::vector<std::string> args) {
       if (!v) return Usage(arg + " needs a value");
       if (arg == "--password") {
         password = *v;
-        OPENSSL_cleanse(v->data(), v->size());
-        OPENSSL_cleanse(args[i].data(), args[i].size());
+        platform::SecureZero(*v);
+        platform::SecureZero(args[i]);
         has_password = true;
       } else if (arg == "--size") {
         const auto size = ParseSize(*v);
@@ -136,7 +136,7 @@ int Attach(std::vector<std::string> args) {
       } else if (arg == "--volume") {
         // Relative to where the command runs, not to where the daemon was started.
         std::error_code ec;
-        request["volume"] = std::filesystem::absolute(*v, ec).string();
+        request["volume"] = PathUtf8(std::filesystem::absolute(Utf8Path(*v), ec));
         has_volume = true;
       } else {
         request[arg.substr(2)] = *v;
@@ -155,7 +155,7 @@ int Attach(std::vector<std::string> args) {
     if (password.empty() || password.size() > 32) return Usage("a password is 1 to 32 bytes");
     request["password_digest"] = DigestHex(password.data(), password.size());
     request["password_length"] = static_cast<int>(password.size());
-    OPENSSL_cleanse(password.data(), password.size());
+    platform::SecureZero(password);
   }
   int code = kDone;
   const auto reply = Send(request, &code);

@@ -1,7 +1,5 @@
 #include "emulator/daemon/control_commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,10 +10,13 @@
 
 #include "emulator/daemon/fingerprint_sensor.h"
 #include "emulator/daemon/status_report.h"
+#include "emulator/daemon/letter_entry.h"
 #include "emulator/protocol/entry_failures.h"
 #include "emulator/protocol/password_digest.h"
 #include "emulator/protocol/paths.h"
+#include "emulator/protocol/utf8_path.h"
 #include "platform/letter_map.h"
+#include "platform/process.h"
 
 namespace drivesim {
 
@@ -56,7 +57,7 @@ bool LetterTaken(const World& world, char letter, int except_id) {
 
 char FirstFreeLetter(const World& world) {
   for (char letter = 'E'; letter <= 'Z'; ++letter) {
-    if (!LetterTaken(world, letter, 0)) return letter;
+    if (!LetterTaken(world, letter, 0) && !SystemUsesLetter(letter)) return letter;
   }
   return 0;
 }
@@ -79,21 +80,25 @@ bool IsSameOrBelow(const fs::path& inner, const fs::path& outer) {
 // Empty when the folder is fine, else why not.
 std::string UnsafeVolumeReason(const std::string& volume_dir) {
   std::error_code ec;
-  const fs::path volume = fs::weakly_canonical(volume_dir, ec);
+  const fs::path volume = fs::weakly_canonical(Utf8Path(volume_dir), ec);
   if (ec) return "cannot resolve the volume folder " + volume_dir;
-  const auto depth = std::count_if(volume.begin(), volume.end(),
+  // Parts below the root ("/" or "C:\"): the root itself has none.
+  const fs::path below_root = volume.relative_path();
+  const auto depth = std::count_if(below_root.begin(), below_root.end(),
                                    [](const fs::path& part) { return !part.empty(); });
-  if (depth < 3) {
-    return "the volume folder " + volume.string() + " is too close to the root";
+  if (depth < 2) {
+    return "the volume folder " + PathUtf8(volume) + " is too close to the root";
   }
   std::vector<std::string> kept = {platform::DriveSimDir(), platform::LetterMapDir()};
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    kept.emplace_back(home);
+  for (const char* home_variable : {"HOME", "USERPROFILE"}) {
+    if (const char* home = std::getenv(home_variable); home != nullptr && *home != '\0') {
+      kept.emplace_back(home);
+    }
   }
   for (const std::string& folder : kept) {
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(Utf8Path(folder), ec), ec);
     if (!ec && IsSameOrBelow(resolved, volume)) {
-      return "the volume folder " + volume.string() + " holds " + folder +
+      return "the volume folder " + PathUtf8(volume) + " holds " + folder +
              ", which formatting would empty";
     }
   }
@@ -146,7 +151,7 @@ Json::Value Attach(World& world, const Json::Value& request) {
       return Refused("a drive letter is one letter A to Z");
     }
     drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
-    if (LetterTaken(world, drive.letter, 0)) {
+    if (LetterTaken(world, drive.letter, 0) || SystemUsesLetter(drive.letter)) {
       return Refused(std::string("drive letter ") + drive.letter +
                      " is taken; give another with --letter");
     }
@@ -157,8 +162,10 @@ Json::Value Attach(World& world, const Json::Value& request) {
 
   std::error_code ec;
   if (request.isMember("volume")) {
-    drive.volume_dir = fs::absolute(request["volume"].asString(), ec).lexically_normal().string();
-    while (drive.volume_dir.size() > 1 && drive.volume_dir.back() == '/')
+    drive.volume_dir =
+        PathUtf8(fs::absolute(Utf8Path(request["volume"].asString()), ec).lexically_normal());
+    while (drive.volume_dir.size() > 1 && fs::path::value_type(drive.volume_dir.back()) ==
+                                              fs::path::preferred_separator)
       drive.volume_dir.pop_back();
     if (const std::string why = UnsafeVolumeReason(drive.volume_dir); !why.empty()) {
       return Refused(why + "; give a folder of its own");
@@ -172,8 +179,8 @@ Json::Value Attach(World& world, const Json::Value& request) {
   } else {
     drive.volume_dir = VolumesDir() + "/" + std::to_string(drive.id);
   }
-  fs::create_directories(drive.volume_dir, ec);
-  if (!fs::is_directory(drive.volume_dir)) {
+  fs::create_directories(Utf8Path(drive.volume_dir), ec);
+  if (!fs::is_directory(Utf8Path(drive.volume_dir), ec)) {
     return Refused("cannot create the volume folder " + drive.volume_dir);
   }
   if (request.isMember("size")) drive.size_bytes = request["size"].asUInt64();
@@ -309,7 +316,7 @@ Json::Value HandleControlCommand(World& world, LetterMapWriter& letters, const J
   const std::string cmd = request["cmd"].asString();
   if (cmd == "ping") {
     Json::Value reply = Ok();
-    reply["pid"] = static_cast<int>(::getpid());
+    reply["pid"] = static_cast<int>(platform::CurrentProcessId());
     return reply;
   }
   if (cmd == "status") {

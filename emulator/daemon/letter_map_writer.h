@@ -1,7 +1,6 @@
-// Mounts and unmounts the emulated volumes in the letter map: an entry per
-// drive letter, a symlink "E" to the volume's folder, with "E.size" beside it
-// when the drive was given a size. The symlink is created under a temporary
-// name and renamed, so watchers see one arrival and one removal.
+// Mounts and unmounts the emulated volumes: a drive letter per present drive
+// that has one (see letter_entry.h for what a letter is on each system), with
+// "E.size" beside it in the letter map when the drive was given a size.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +25,6 @@ class LetterMapWriter {
 
  private:
   void Publish(const Drive& drive);
-  std::string EntryPath(char letter) const;
 
   std::string letter_dir_;
   std::set<int> published_;  // drive ids

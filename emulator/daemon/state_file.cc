@@ -1,13 +1,12 @@
 #include "emulator/daemon/state_file.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "emulator/daemon/whole_file.h"
 #include "emulator/protocol/hex.h"
 #include "emulator/protocol/json_line.h"
+#include "emulator/protocol/utf8_path.h"
 
 namespace drivesim {
 
@@ -97,25 +96,11 @@ bool SaveWorld(const World& world, const std::string& path) {
   root["drives"] = Json::Value(Json::arrayValue);
   for (const Drive& drive : world.drives) root["drives"].append(DriveToJson(drive));
 
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << ToPrettyJson(root);
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, ToPrettyJson(root));
 }
 
 std::optional<World> LoadWorld(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(Utf8Path(path));
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();

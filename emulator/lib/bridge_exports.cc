@@ -22,7 +22,11 @@
 #include "emulator/protocol/hex.h"
 #include "emulator/protocol/password_digest.h"
 
+#ifdef _WIN32
+#define DRIVESIM_EXPORT __declspec(dllexport)
+#else
 #define DRIVESIM_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -10,6 +10,9 @@
 
 namespace drivesim {
 
+// The longest request or reply line either side accepts.
+inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+
 // Compact JSON text ending with '\n'.
 std::string ToJsonLine(const Json::Value& value);
 // Readable, indented JSON text ending with '\n'.

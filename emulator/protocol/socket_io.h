@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace drivesim {
+#include "emulator/protocol/json_line.h"
 
-inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+namespace drivesim {
 
 // Sets both send and receive time-outs of a socket.
 void SetSocketTimeouts(int fd, int timeout_ms);

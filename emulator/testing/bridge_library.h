@@ -1,5 +1,5 @@
-// The emulated bridge library loaded the way the programs load it (dlopen by
-// path), with every entry of the binding table resolved by name. For tests
+// The emulated bridge library loaded the way the programs load it (by path:
+// dlopen, LoadLibraryEx), with every entry of the binding table resolved by name. For tests
 // that talk to an emulated drive below the system's own binding.
 #pragma once
 

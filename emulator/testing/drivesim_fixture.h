@@ -18,16 +18,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace drivesim::testing {
+#include "emulator/testing/test_process.h"
 
-struct CommandResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+namespace drivesim::testing {
 
 class DriveSim {
  public:
@@ -61,7 +58,8 @@ class DriveSim {
   // The running daemon's process id (from its pid file), or -1.
   int DaemonPid() const;
 
-  // Kills the daemon this fixture started as a crash would (SIGKILL) and
+  // Kills the daemon this fixture started as a crash would (SIGKILL, or
+  // TerminateProcess) and
   // waits for it; the teardown does not count that end as a fault. False
   // when there was no such daemon to kill.
   bool KillDaemon();
@@ -77,7 +75,7 @@ class DriveSim {
   // Why the daemon's end was not clean; empty when it was.
   std::string StopDaemon();
 
-  int daemon_pid_ = -1;  // the daemon this fixture started and reaps
+  std::unique_ptr<BackgroundProcess> daemon_;  // the one this fixture started and reaps
   std::string dir_;
   std::string saved_dir_env_;
   std::string saved_map_env_;

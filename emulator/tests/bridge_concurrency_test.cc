@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "emulator/protocol/daemon_client.h"
+#include "emulator/protocol/daemon_transport.h"
 #include "emulator/protocol/paths.h"
 #include "emulator/tests/bridge_test_support.h"
 
@@ -51,7 +52,7 @@ class FakeDaemon {
   FakeDaemon() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = SocketPath();
+    const std::string path = DaemonAddress();
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     ::unlink(path.c_str());
     listening_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
@@ -59,7 +60,7 @@ class FakeDaemon {
   }
   ~FakeDaemon() {
     ::close(fd_);
-    ::unlink(SocketPath().c_str());
+    ::unlink(DaemonAddress().c_str());
   }
   bool listening() const { return listening_; }
 

@@ -1,5 +1,7 @@
 // Listing and identifying emulated drives through the bridge library.
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <filesystem>
 
@@ -40,8 +42,8 @@ TEST_F(BridgeTest, ListsAttachedDrivesWithLettersAndProduct) {
 
   // The letter map shows both volumes; the sized one with its size.
   const fs::path map = sim().letter_map_dir();
-  EXPECT_TRUE(fs::is_symlink(map / "F"));
-  EXPECT_TRUE(fs::is_symlink(map / "E"));
+  EXPECT_TRUE(LetterEntryShown(map / "F"));
+  EXPECT_TRUE(LetterEntryShown(map / "E"));
   EXPECT_TRUE(fs::exists(map / "F.size"));
   EXPECT_FALSE(fs::exists(map / "E.size"));
 }
@@ -67,6 +69,7 @@ TEST_F(BridgeTest, UnknownSymbolAndMissingDaemonFailCleanly) {
   EXPECT_EQ(lib.AP_FingerPrintFunctControl(nobody.get(), 1), 1);
 }
 
+#ifndef _WIN32
 TEST_F(BridgeTest, StuckDaemonTimesOutInsteadOfHanging) {
   sim().Attach();
   const int pid = sim().DaemonPid();
@@ -82,6 +85,7 @@ TEST_F(BridgeTest, StuckDaemonTimesOutInsteadOfHanging) {
   EXPECT_EQ(listed, 0);
   EXPECT_EQ(ListSymbols().size(), 1u);
 }
+#endif
 
 }  // namespace
 }  // namespace drivesim::testing

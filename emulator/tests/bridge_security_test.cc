@@ -153,7 +153,7 @@ TEST_F(BridgeTest, LoginReenumeratesTheDriveAndItsVolume) {
   sim().Attach("--password abcd --letter E");
   Symbol symbol = OnlySymbol();
   const fs::path entry = fs::path(sim().letter_map_dir()) / "E";
-  ASSERT_TRUE(fs::is_symlink(entry));
+  ASSERT_TRUE(LetterEntryShown(entry));
 
   EXPECT_EQ(Login(lib, symbol.get(), "abcd"), 1);
   // Gone at once, with its volume.
@@ -165,7 +165,7 @@ TEST_F(BridgeTest, LoginReenumeratesTheDriveAndItsVolume) {
   ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
   ASSERT_TRUE(WaitForDrives(1));
   EXPECT_EQ(SecurityState(symbol), 2);
-  EXPECT_TRUE(DriveSim::WaitUntil([&] { return fs::is_symlink(entry); }));
+  EXPECT_TRUE(DriveSim::WaitUntil([&] { return LetterEntryShown(entry); }));
 }
 
 TEST_F(BridgeTest, SetPasswordThenResetComesBackLocked) {

@@ -163,7 +163,7 @@ TEST_F(BridgeTest, KilledDaemonLosesNothing) {
   EXPECT_EQ(after["state"].asInt(), 2);
   EXPECT_EQ(after["custom_data"], before["custom_data"]);
   EXPECT_EQ(sim().StatusJson()["faults"]["JMChipRstEx"].asInt(), -1);
-  EXPECT_TRUE(fs::is_symlink(fs::path(sim().letter_map_dir()) / "K"));
+  EXPECT_TRUE(LetterEntryShown(fs::path(sim().letter_map_dir()) / "K"));
   std::vector<unsigned char> read(512, 0);
   ASSERT_NE(lib.AP_ReadCustomData_New(symbol.get(), read.data(), 512), 0);
   EXPECT_EQ(read, block);

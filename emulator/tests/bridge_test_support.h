@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,20 +38,24 @@ inline std::array<unsigned char, 64> ChangeBlock(const std::string& old_password
   return block;
 }
 
+// A letter's entry in the letter map: a symlink to the volume folder on
+// Linux, a file naming it on Windows (where the letter itself is the system's).
+inline bool LetterEntryShown(const std::filesystem::path& entry) {
+#ifdef _WIN32
+  return std::filesystem::is_regular_file(entry);
+#else
+  return std::filesystem::is_symlink(entry);
+#endif
+}
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value, 1);
+    SetEnvironment(name, std::string(value));
   }
-  ~ScopedEnv() {
-    if (saved_) {
-      ::setenv(name_.c_str(), saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
+  ~ScopedEnv() { SetEnvironment(name_.c_str(), saved_); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 

@@ -1,0 +1,16 @@
+#include <filesystem>
+#include <system_error>
+
+#include "emulator/protocol/paths.h"
+#include "emulator/protocol/utf8_path.h"
+
+namespace drivesim {
+
+// The folder inherits its parent's access list: a test's folder is its
+// account's alone; the machine's emulator under ProgramData is readable by all.
+void MakeEmulatorDir() {
+  std::error_code ec;
+  std::filesystem::create_directories(Utf8Path(platform::DriveSimDir()), ec);
+}
+
+}  // namespace drivesim
