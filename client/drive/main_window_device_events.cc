@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "client/shell/client_messages.h"
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/erase_and_format.h"
@@ -49,14 +48,14 @@ bool UnlockedDrivesSettled(BridgeApi& bridge) {
 void CMainWnd::RefreshDriveState() {
   m_pm.SetInputEnabled(true);
   if (!ListDrives()) return;
-  const int state = bridgeApi->GetDriveSecurityState(currentDriveIndex);
+  const int state = bridge()->GetDriveSecurityState(drive_.currentDriveIndex);
   int page = PageForState(state);
   // A locked drive that opens with a finger gets the page that watches the
   // sensor (and still takes the password).
-  if (page == PAGE_UNLOCK_PWD && bridgeApi->GetFingerprintUnlockState(currentDriveIndex) == 0) {
+  if (page == PAGE_UNLOCK_PWD && FingerprintUnlockIsOn()) {
     page = PAGE_UNLOCK_FP;
   }
-  const bool watching = CurrentPage() == PAGE_UNLOCK_FP && bridgeApi->fpRunning.load() != 0;
+  const bool watching = CurrentPage() == PAGE_UNLOCK_FP && bridge()->fpRunning.load() != 0;
   // Dressing a page empties its edits: a refresh that finds the page shown
   // already leaves what the user is typing alone.
   if (page != CurrentPage()) ShowPage(page);
@@ -67,37 +66,37 @@ void CMainWnd::RefreshDriveState() {
 }
 
 void CMainWnd::OnDeviceArrival() {
-  unlockFailures = 0;
-  pendingOperation = kPendingNone;
+  security_.unlockFailures->Reset();
+  security_.pendingOperation = kPendingNone;
   EndDriveBoundFlows();
   WaitForArrivedVolume();
 
-  driveRecords.clear();
-  bridgeApi->ListProductDrives(driveRecords);
-  for (const auto& record : driveRecords) {
+  drive_.driveRecords.clear();
+  bridge()->ListProductDrives(drive_.driveRecords);
+  for (const auto& record : drive_.driveRecords) {
     ReadDriveCapacity(record->letters.c_str());
-    if (IsOpticalDriveLetters(record->letters)) opticalDrive = 1;
+    if (IsOpticalDriveLetters(record->letters)) drive_.opticalDrive = 1;
   }
-  if (driveRecords.empty()) {
+  if (drive_.driveRecords.empty()) {
     // Another device (a USB stick) came: still no drive of ours.
-    if (bridgeApi->formatBusy.load() == 0) ShowPage(PAGE_DISCONNECTED);
+    if (bridge()->formatBusy.load() == 0) ShowPage(PAGE_DISCONNECTED);
     return;
   }
   shared_->noDrive.store(0);
-  if (driveRecords.size() > 2) {
+  if (drive_.driveRecords.size() > 2) {
     RefuseMultipleDrives(/*touchNoDrive=*/false);
     return;
   }
-  if (ctl.ContactList && rememberedRecordPos < ctl.ContactList->GetCount()) {
-    ctl.ContactList->SelectItem(rememberedRecordPos);
+  if (controls_.ContactList && drive_.rememberedRecordPos < controls_.ContactList->GetCount()) {
+    controls_.ContactList->SelectItem(drive_.rememberedRecordPos);
   }
-  if (bridgeApi->formatBusy.load() == 0) {
+  if (bridge()->formatBusy.load() == 0) {
     FollowTheCurrentDrive();
     // The drive's new state is shown: the recheck that waited for it would
     // only pull the user off the page they have gone on to since.
     KillTimer(TIMER_STATE_RECHECK);
   }
-  bridgeApi->unlockSettling.store(0);
+  bridge()->unlockSettling.store(0);
 }
 
 void CMainWnd::WaitForArrivedVolume() {
@@ -105,12 +104,12 @@ void CMainWnd::WaitForArrivedVolume() {
   // The new volume mounts meanwhile. After an unlock the wait ends as soon as
   // the drive is back open with its volume; a volume that does not come
   // keeps the whole wait, as does any other arrival.
-  if (bridgeApi->unlockSettling.load() == 0) {
+  if (bridge()->unlockSettling.load() == 0) {
     clock.SleepFor(kArrivalWait);
     return;
   }
   const platform::Clock::TimePoint end = clock.Now() + kArrivalWait;
-  while (!UnlockedDrivesSettled(*bridgeApi)) {
+  while (!UnlockedDrivesSettled(*bridge())) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock.Now());
     if (left <= std::chrono::milliseconds::zero()) return;
     clock.SleepFor(std::min(left, kArrivalPoll));
@@ -122,64 +121,64 @@ void CMainWnd::FollowTheCurrentDrive() {
   // slot, and the state read must be our drive's.
   RebuildDeviceList();
   SelectFirstDeviceItem();
-  if (multiDrive == 0) RefreshDriveState();
+  if (drive_.multiDrive == 0) RefreshDriveState();
   CheckService();
 }
 
 void CMainWnd::EndDriveBoundFlows() {
-  ++driveListChanges_;
+  ++drive_.driveListChanges;
   // An enrolment in progress belongs to the drive it started on; it ends
   // rather than go on beside a drive list that changed (its end undoes the
   // finger on that drive's sensor).
-  if (CurrentPage() == PAGE_FP_ENROL) bridgeApi->fpRunning.store(0);
+  if (CurrentPage() == PAGE_FP_ENROL) bridge()->fpRunning.store(0);
 }
 
 void CMainWnd::OnDeviceRemoval() {
   shared_->noDrive.store(1);
-  opticalDrive = 0;
+  drive_.opticalDrive = 0;
   TakeFingerprintMatchBeforeRemoval();
-  bridgeApi->fpRunning.store(0);
+  bridge()->fpRunning.store(0);
   EndDriveBoundFlows();
 
   // With no drive left: the wait page while an operation is pending (the
   // drive is re-enumerating), else the page for the state.
   auto noDriveLeft = [this] {
-    if (pendingOperation != kPendingNone) {
+    if (security_.pendingOperation != kPendingNone) {
       ShowPage(PAGE_WAIT);
-      pendingOperation = kPendingNone;
-    } else if (bridgeApi->formatBusy.load() == 0) {
+      security_.pendingOperation = kPendingNone;
+    } else if (bridge()->formatBusy.load() == 0) {
       RefreshDriveState();
     }
     EmptyDeviceList();
   };
 
-  if (driveRecords.empty()) {
+  if (drive_.driveRecords.empty()) {
     noDriveLeft();
   } else {
-    rememberedRecordPos = currentRecordPos;
-    driveRecords.clear();
-    bridgeApi->ListProductDrives(driveRecords);
-    if (driveRecords.empty()) {
+    drive_.rememberedRecordPos = drive_.currentRecordPos;
+    drive_.driveRecords.clear();
+    bridge()->ListProductDrives(drive_.driveRecords);
+    if (drive_.driveRecords.empty()) {
       noDriveLeft();
-    } else if (driveRecords.size() > 2) {
+    } else if (drive_.driveRecords.size() > 2) {
       RefuseMultipleDrives(/*touchNoDrive=*/false);
       return;
     } else {
       // A drive is still there: the auto-exit watch must not count this as
       // time without one.
       shared_->noDrive.store(0);
-      if (bridgeApi->formatBusy.load() == 0 && bridgeApi->unlockSettling.load() == 0) {
+      if (bridge()->formatBusy.load() == 0 && bridge()->unlockSettling.load() == 0) {
         FollowTheCurrentDrive();
       }
-      bridgeApi->unlockSettling.store(0);
-      if (pendingOperation != kPendingNone) {
+      bridge()->unlockSettling.store(0);
+      if (security_.pendingOperation != kPendingNone) {
         ShowPage(PAGE_WAIT);
-        pendingOperation = kPendingNone;
+        security_.pendingOperation = kPendingNone;
       }
     }
   }
   ForgetDeclinedFormatOfAbsentDrive();
-  EnableControl(ctl.delete_confirm_btn, true);
+  EnableControl(controls_.delete_confirm_btn, true);
 }
 
 void CMainWnd::OnStateRecheckTimer() {
@@ -190,7 +189,7 @@ void CMainWnd::OnStateRecheckTimer() {
     case PAGE_SET_PWD:
     case PAGE_REMOVE_PWD:
     case PAGE_WAIT:
-      pendingOperation = kPendingNone;
+      security_.pendingOperation = kPendingNone;
       RefreshDriveState();
       break;
     case PAGE_HOME:
@@ -206,30 +205,30 @@ void CMainWnd::OnFormatDone() {
   // The slot first: the drive may have come back in another one.
   RebuildDeviceList();
   SelectFirstDeviceItem();
-  if (multiDrive == 0) RefreshDriveState();
-  EnableControl(ctl.warning_btn, true);
-  EnableControl(ctl.closebtn, true);
+  if (drive_.multiDrive == 0) RefreshDriveState();
+  EnableControl(controls_.warning_btn, true);
+  EnableControl(controls_.closebtn, true);
 }
 
 void CMainWnd::EndEraseWait() {
   // A run that failed before the reset brings no device event to clear it:
   // a later removal is the drive going away, not the wait for it.
-  pendingOperation = kPendingNone;
+  security_.pendingOperation = kPendingNone;
   shared_->reenumerationWait.store(0);
 }
 
 void CMainWnd::OnFormatFailed(ui::WPARAM left) {
   EndEraseWait();
-  if (ctl.Decive_Ringer) ctl.Decive_Ringer->SetVisible(false);
-  if (ctl.Decive_Ringer_Info) ctl.Decive_Ringer_Info->SetVisible(false);
+  if (controls_.Decive_Ringer) controls_.Decive_Ringer->SetVisible(false);
+  if (controls_.Decive_Ringer_Info) controls_.Decive_Ringer_Info->SetVisible(false);
   // Before the pop-up: a format started from it disables them again.
-  EnableControl(ctl.warning_btn, true);
-  EnableControl(ctl.closebtn, true);
-  EnableControl(ctl.formattingback_btn, true);
+  EnableControl(controls_.warning_btn, true);
+  EnableControl(controls_.closebtn, true);
+  EnableControl(controls_.formattingback_btn, true);
   if (left == kFormatFailedDriveErased) {
     ReportErasedDriveNotFormatted();
     return;
   }
-  ShowPopMessage(Text("Format_Faild"), 1);
+  ShowPopMessage(Text("Format_Faild"), kPopModeOk);
   RefreshDriveState();
 }

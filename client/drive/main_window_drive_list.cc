@@ -25,9 +25,9 @@ bool IsOpticalDriveLetters(const std::string& letters) {
 }
 
 int CMainWnd::ListDrives() {
-  driveRecords.clear();
-  if (bridgeApi) bridgeApi->ListProductDrives(driveRecords);
-  if (driveRecords.empty()) {
+  drive_.driveRecords.clear();
+  if (bridge()) bridge()->ListProductDrives(drive_.driveRecords);
+  if (drive_.driveRecords.empty()) {
     // No drive, no volume: the figures of the one that went must not be
     // shown for the next one before its own volume can be read.
     shared_->totalBytes.store(0);
@@ -36,7 +36,7 @@ int CMainWnd::ListDrives() {
     shared_->noDrive.store(1);
     return 0;
   }
-  if (driveRecords.size() > 2) {
+  if (drive_.driveRecords.size() > 2) {
     RefuseMultipleDrives(/*touchNoDrive=*/true);
     return 0;
   }
@@ -44,35 +44,35 @@ int CMainWnd::ListDrives() {
 }
 
 void CMainWnd::RebuildDeviceList() {
-  multiDrive = 0;
-  driveRecords.clear();
-  currentDriveIndex = 0;
-  currentRecordPos = 0;
-  if (bridgeApi) bridgeApi->ListProductDrives(driveRecords);
+  drive_.multiDrive = 0;
+  drive_.driveRecords.clear();
+  drive_.currentDriveIndex = 0;
+  drive_.currentRecordPos = 0;
+  if (bridge()) bridge()->ListProductDrives(drive_.driveRecords);
   EmptyDeviceList();
   // Three or more: the refusal of ListDrives applies.
-  if (driveRecords.size() >= 3) return;
+  if (drive_.driveRecords.size() >= 3) return;
 
-  for (const auto& record : driveRecords) {
-    if (IsOpticalDriveLetters(record->letters)) opticalDrive = 1;
+  for (const auto& record : drive_.driveRecords) {
+    if (IsOpticalDriveLetters(record->letters)) drive_.opticalDrive = 1;
     if (!record->separator) continue;
 
     std::unique_ptr<ui::CControlUI> item(CreateDeviceItem());
     if (!item) break;
     // Without a list to hold it the item has named the model and is done.
-    if (ctl.ContactList) ctl.ContactList->Add(item.release());
-    currentDriveIndex = record->index;
-    ++currentRecordPos;
-    if (currentRecordPos > 1) {
-      multiDrive = 1;
+    if (controls_.ContactList) controls_.ContactList->Add(item.release());
+    drive_.currentDriveIndex = record->index;
+    ++drive_.currentRecordPos;
+    if (drive_.currentRecordPos > 1) {
+      drive_.multiDrive = 1;
       EmptyDeviceList();
       RefuseMultipleDrives(/*touchNoDrive=*/false);
       break;
     }
   }
 
-  currentRecordPos = 0;
-  if (!driveRecords.empty()) currentDriveIndex = driveRecords.front()->index;
+  drive_.currentRecordPos = 0;
+  if (!drive_.driveRecords.empty()) drive_.currentDriveIndex = drive_.driveRecords.front()->index;
 }
 
 ui::CControlUI* CMainWnd::CreateDeviceItem() {
@@ -81,10 +81,10 @@ ui::CControlUI* CMainWnd::CreateDeviceItem() {
       builder.Create(ui::CDuiString(std::string(presentation::DeviceItemLayoutFile())), &m_pm);
   if (!item) return nullptr;
   if (auto* name = m_pm.FindSubControlByName(item, u"DeviceName")) {
-    modelName = kModelName;
+    drive_.modelName = kModelName;
     name->SetText(Text("Home_ProductName_pwd"));
   }
-  item->SetTag(static_cast<ui::UINT_PTR>(currentRecordPos));
+  item->SetTag(static_cast<ui::UINT_PTR>(drive_.currentRecordPos));
   return item;
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kPopOk = 1;
-constexpr int kPopOkCancel = 0;
 // The end of an enrolment that failed, beside FP_OUTCOME_FAILED: the page
 // takes it the same way.
 constexpr long kOutcomeFailedToo = 3;
@@ -49,24 +47,24 @@ std::vector<std::string> NamesOf(const std::vector<FpListItem>& list) {
 }  // namespace
 
 void CMainWnd::StartFingerprintEnrolment() {
-  fingerList = GetFingerList(*bridgeApi, currentDriveIndex);
-  if (fingerList.size() >= static_cast<std::size_t>(kMaxListedFingers)) {
-    ShowPopMessage(Text("Fp_List_AlertErrFpCountOverflow"), kPopOk);
+  fingerprint_.fingerList = GetFingerList(*bridge(), drive_.currentDriveIndex);
+  if (fingerprint_.fingerList.size() >= static_cast<std::size_t>(kMaxListedFingers)) {
+    ShowPopMessage(Text("Fp_List_AlertErrFpCountOverflow"), kPopModeOk);
     return;
   }
   ShowPage(PAGE_FP_ENROL);
   // The worker names the drive by the same slot at the same moment.
-  bridgeApi->CopySymbol(currentDriveIndex, enrolSymbol_);
-  StartEnrolWorker(*bridgeApi, currentDriveIndex);
+  bridge()->CopySymbol(drive_.currentDriveIndex, fingerprint_.enrolSymbol);
+  StartEnrolWorker(*bridge(), drive_.currentDriveIndex);
 }
 
 void CMainWnd::CancelFingerprintEnrolment() {
-  const int answer = ShowPopMessage(Text("Fp_SetUp_CancelAlertContent"), kPopOkCancel,
-                                    Text("Fp_SetUp_CancelAlertTitle"));
-  if (answer != 1) return;
+  const PopResult answer = ShowPopMessage(Text("Fp_SetUp_CancelAlertContent"), kPopModeOkCancel,
+                                          Text("Fp_SetUp_CancelAlertTitle"));
+  if (answer != kPopConfirmed) return;
   ShowPage(PAGE_FP_SETUP);
   // The worker ends at its next poll and reports the stop.
-  bridgeApi->fpRunning.store(0);
+  bridge()->fpRunning.store(0);
 }
 
 void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
@@ -85,7 +83,7 @@ void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
     return;
   }
 
-  if (enrolProgress.Request()) ShowProgress(*this, static_cast<long>(value));
+  if (fingerprint_.enrolProgress.Request()) ShowProgress(*this, static_cast<long>(value));
   switch (code) {
     case FP_ENROL_NO_FINGER:
       SetPrompt(*this, "Fp_SetUp_NoteDown");
@@ -102,8 +100,8 @@ void CMainWnd::OnFingerprintEnrolEvent(ui::WPARAM event, ui::LPARAM value) {
         // name belong to the drive enrolled on, wherever it is listed now.
         RebuildFingerprintRows();
         const std::string base = platform::WideToAnsi(Text("OtherAlert_FpDefaultName").GetData());
-        StartSaveWorker(*bridgeApi, fingerprint::DefaultFingerprintName(
-                                        base, NamesOf(GetFingerList(enrolSymbol_))));
+        StartSaveWorker(*bridge(), fingerprint::DefaultFingerprintName(
+                                       base, NamesOf(GetFingerList(fingerprint_.enrolSymbol))));
       } else if (value == FP_OUTCOME_STOPPED) {
         ResetProgress(*this);
         if (enrolPageShown) ShowPage(PAGE_FP_SETUP);

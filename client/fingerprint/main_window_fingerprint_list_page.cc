@@ -8,8 +8,8 @@
 #include <string>
 
 #include "client/presentation/layout_files.h"
-#include "client/shell/client_messages.h"
 #include "client/shell/main_window.h"
+#include "client/shell/window_messages.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
 #include "common/bridge/fp_channel.h"
@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kPopOk = 1;
-constexpr int kPopOkCancel = 0;
 // What the name edit takes: the record's name field in UTF-16 units, less one
 // for the terminator. The edit counts UTF-16 units and never splits a pair,
 // so whatever it holds is stored whole.
@@ -116,12 +114,13 @@ void PostListEvent(CMainWnd& window, int code, int position) {
 void CMainWnd::RebuildFingerprintRows() {
   // Lets the drive settle after the write that led here.
   uiClock().SleepFor(std::chrono::milliseconds(100));
-  fingerList = GetFingerList(*bridgeApi, currentDriveIndex);
+  fingerprint_.fingerList = GetFingerList(*bridge(), drive_.currentDriveIndex);
   ui::CListUI* list = FingerprintList(*this);
   if (list == nullptr) return;
   list->RemoveAll();
-  const ui::CDuiString layout(std::string(presentation::FingerprintRowLayoutFile(m_bDarkMode)));
-  for (const FpListItem& item : fingerList) {
+  const ui::CDuiString layout(
+      std::string(presentation::FingerprintRowLayoutFile(presentation_.m_bDarkMode)));
+  for (const FpListItem& item : fingerprint_.fingerList) {
     ui::CDialogBuilder builder;
     ui::CControlUI* row = builder.Create(layout, &m_pm);
     if (row == nullptr) return;
@@ -168,22 +167,23 @@ void CMainWnd::RenameFingerprintRow(ui::CControlUI* row) {
   if (edit == nullptr) return;
   const std::string newName = platform::WideToAnsi(edit->GetText().GetData());
 
-  const int position = FindById(fingerList, RowFingerId(row));
+  const int position = FindById(fingerprint_.fingerList, RowFingerId(row));
   if (position < 0) return;
   // Its own name counts too: renaming a finger to its name is refused.
-  if (NameTaken(fingerList, newName)) {
-    ShowPopMessage(Text("Fp_List_AlertSameName"), kPopOk);
+  if (NameTaken(fingerprint_.fingerList, newName)) {
+    ShowPopMessage(Text("Fp_List_AlertSameName"), kPopModeOk);
     return;
   }
   // The list keeps its names as they are until the rows are read again.
-  const FpUser user = RecordFor(fingerList[static_cast<std::size_t>(position)], newName);
+  const FpUser user =
+      RecordFor(fingerprint_.fingerList[static_cast<std::size_t>(position)], newName);
   BridgeApi::SymbolBuffer symbol;
-  bridgeApi->CopySymbol(currentDriveIndex, symbol);
+  bridge()->CopySymbol(drive_.currentDriveIndex, symbol);
   UserConfig view;
   std::uint8_t block[kCustomDataSize];
   UserConfig* loaded = LoadUserConfig(symbol, &view, block);
   if (loaded == nullptr || UpdateUser(symbol, loaded, &user) != 0) {
-    ShowPopMessage(Text("Fp_List_AlertRenameErr"), kPopOk);
+    ShowPopMessage(Text("Fp_List_AlertRenameErr"), kPopModeOk);
     return;
   }
   PostListEvent(*this, FP_VERIFY_RENAMED, position);
@@ -193,37 +193,37 @@ void CMainWnd::DeleteFingerprintRow(ui::CControlUI* row) {
   // The row is of the drive shown now. A device that comes or goes while the
   // user answers moves the slots and may change the drive shown: the delete
   // then ends unanswered.
-  const unsigned listBefore = driveListChanges_;
+  const unsigned listBefore = drive_.driveListChanges;
   // Taken now: the rows may be rebuilt while a question is open.
   const int fingerId = RowFingerId(row);
   BridgeApi::SymbolBuffer symbol;
-  if (!bridgeApi->CopySymbol(currentDriveIndex, symbol)) return;
-  if (ShowPopMessage(Text("Fp_List_AlertDelete"), kPopOkCancel) != 1) return;
-  if (fingerList.size() == 1 &&
-      ShowPopMessage(Text("Fp_List_AlertDeleteLast"), kPopOkCancel) == 0) {
+  if (!bridge()->CopySymbol(drive_.currentDriveIndex, symbol)) return;
+  if (ShowPopMessage(Text("Fp_List_AlertDelete"), kPopModeOkCancel) != kPopConfirmed) return;
+  if (fingerprint_.fingerList.size() == 1 &&
+      ShowPopMessage(Text("Fp_List_AlertDeleteLast"), kPopModeOkCancel) == kPopCancelled) {
     return;
   }
-  if (driveListChanges_ != listBefore) return;
-  const int position = FindById(fingerList, fingerId);
+  if (drive_.driveListChanges != listBefore) return;
+  const int position = FindById(fingerprint_.fingerList, fingerId);
   if (position < 0) return;
-  const auto at = fingerList.begin() + position;
+  const auto at = fingerprint_.fingerList.begin() + position;
   if (DeleteFingerUser(symbol, RecordFor(*at, at->name)) != 0) {
-    ShowPopMessage(u"delete error", kPopOkCancel);
+    ShowPopMessage(u"delete error", kPopModeOkCancel);
     return;
   }
-  fingerList.erase(at);
+  fingerprint_.fingerList.erase(at);
   PostListEvent(*this, FP_VERIFY_DELETED, position);
 }
 
 void CMainWnd::OnFingerprintDeleted() {
   // The rebuild reads the list again from the drive.
   RebuildFingerprintRows();
-  if (!fingerList.empty()) return;
+  if (!fingerprint_.fingerList.empty()) return;
   // No finger left to unlock with: the function goes off with the last one.
   BridgeApi::SymbolBuffer symbol;
-  bridgeApi->CopySymbol(currentDriveIndex, symbol);
+  bridge()->CopySymbol(drive_.currentDriveIndex, symbol);
   FpIsFingerPresent(symbol);
-  bridgeApi->SetFingerprintUnlock(0, currentDriveIndex);
+  bridge()->SetFingerprintUnlock(/*on=*/0, drive_.currentDriveIndex);
   RefreshSecuritySwitches();
   ShowPage(PAGE_SECURITY_ON);
 }

@@ -2,9 +2,9 @@
 // the unlock page's): the watch of the sensor, the picture for a finger not
 // recognised and for a match, and the unlock a match brings. The list page's
 // own reports arrive on the same message.
-#include "client/shell/client_messages.h"
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/fingerprint_unlock_state.h"
 #include "common/bridge/fp_workers.h"
 #include "platform/thread.h"
 
@@ -16,32 +16,36 @@ void SetUnlockPicture(CMainWnd& window, const char16_t* image) {
   }
 }
 
-// The drive opens itself for the finger and re-enumerates: the wait page, as
-// after a password unlock, until the drive is back open. The arrival ends the
-// wait as soon as it is (unlockSettling), the recheck at the latest.
-void BeginFingerprintUnlock(CMainWnd& window, BridgeApi& bridge) {
-  unlockFailures = 0;
-  window.pendingOperation = kPendingUnlock;
-  window.ShowPage(PAGE_WAIT);
-  window.SetTimer(TIMER_STATE_RECHECK, 5000);
-  bridge.unlockSettling.store(1);
-}
-
 }  // namespace
 
+bool CMainWnd::FingerprintUnlockIsOn() {
+  return bridge()->GetFingerprintUnlockState(drive_.currentDriveIndex) == kFingerprintUnlockOn;
+}
+
+void CMainWnd::BeginFingerprintUnlock() {
+  // The drive opens itself for the finger and re-enumerates: the wait page, as
+  // after a password unlock, until the drive is back open. The arrival ends
+  // the wait as soon as it is (unlockSettling), the recheck at the latest.
+  security_.unlockFailures->Reset();
+  security_.pendingOperation = kPendingUnlock;
+  ShowPage(PAGE_WAIT);
+  SetTimer(TIMER_STATE_RECHECK, 5000);
+  bridge()->unlockSettling.store(1);
+}
+
 void CMainWnd::StartFingerprintWatch() {
-  bridgeApi->fpRunning.store(1);
-  StartVerifyWorker(*bridgeApi, currentDriveIndex);
+  bridge()->fpRunning.store(1);
+  StartVerifyWorker(*bridge(), drive_.currentDriveIndex);
 }
 
 void CMainWnd::TakeFingerprintMatchBeforeRemoval() {
-  if (CurrentPage() == PAGE_UNLOCK_FP && bridgeApi->fpRunning.load() != 0) {
+  if (CurrentPage() == PAGE_UNLOCK_FP && bridge()->fpRunning.load() != 0) {
     // The watch looks at the sensor a few times a second; once it has ended
     // it has said whether it saw a match.
-    bridgeApi->fpRunning.store(0);
-    platform::MutexGuard waitForTheWatch(bridgeApi->workerMutex);
+    bridge()->fpRunning.store(0);
+    platform::MutexGuard waitForTheWatch(bridge()->workerMutex);
   }
-  if (bridgeApi->fpUnlockMatched.exchange(0) != 0) BeginFingerprintUnlock(*this, *bridgeApi);
+  if (bridge()->fpUnlockMatched.exchange(0) != 0) BeginFingerprintUnlock();
 }
 
 void CMainWnd::OnFingerprintVerifyEvent(ui::WPARAM event, ui::LPARAM value) {
@@ -53,7 +57,7 @@ void CMainWnd::OnFingerprintVerifyEvent(ui::WPARAM event, ui::LPARAM value) {
         SetUnlockPicture(*this, u"FP_login_Pass.png");
         // A report handled after the removal, or after the arrival that
         // showed the open drive, finds the match taken and changes nothing.
-        if (bridgeApi->fpUnlockMatched.exchange(0) != 0) BeginFingerprintUnlock(*this, *bridgeApi);
+        if (bridge()->fpUnlockMatched.exchange(0) != 0) BeginFingerprintUnlock();
       }
       break;
     case FP_VERIFY_FAILURE_ENDS:

@@ -1,7 +1,6 @@
 // The settings menu of the title bar and the information pages it leads to.
 #include "client/popups/information_pages.h"
 #include "client/shell/main_window.h"
-#include "client/update/main_window_update.h"
 #include "client/update/update_config.h"
 #include "platform/text.h"
 #include "toolkit/menu.h"
@@ -12,13 +11,6 @@ ui::CMenuElementUI* MenuEntry(ui::CMenuWnd* menu, const char16_t* name) {
   if (!menu || !ui::CMenuWnd::IsOpen(menu)) return nullptr;
   ui::CControlUI* control = menu->FindControl(name);
   return ui::ControlCast<ui::CMenuElementUI>(control);
-}
-
-// Sets an entry's check in the open menu and in the map the next menu
-// starts from.
-void SetMenuCheck(CMainWnd& window, const char16_t* name, bool checked) {
-  if (ui::CMenuElementUI* entry = MenuEntry(window.menuWnd, name)) entry->SetChecked(checked);
-  window.menuCheckMap[name] = checked;
 }
 
 // The about page shows the configured web site and support address.
@@ -34,22 +26,28 @@ void FillAboutPage(CMainWnd& window) {
 
 }  // namespace
 
+void CMainWnd::SetMenuCheck(const char16_t* name, bool checked) {
+  if (ui::CMenuElementUI* entry = MenuEntry(popups_.menuWnd, name)) entry->SetChecked(checked);
+  popups_.menuCheckMap[name] = checked;
+}
+
 void CMainWnd::ShowMoreMenu(ui::POINT clientPoint) {
-  update::SyncUpdateFields(*this);
+  SyncUpdateFields();
   const ui::POINT screenPoint = ClientToScreen(clientPoint);
-  menuWnd = ui::CMenuWnd::CreateMenu(nullptr, m_bDarkMode == 1 ? u"menu_Black.xml" : u"menu.xml",
-                                     screenPoint, &m_pm, &menuCheckMap, ui::eMenuAlignment_Right);
-  ui::CMenuElementUI* about = MenuEntry(menuWnd, u"Menu_Test1");
-  ui::CMenuElementUI* warranty = MenuEntry(menuWnd, u"Menu_Test2");
-  ui::CMenuElementUI* version = MenuEntry(menuWnd, u"Menu_Test3");
-  ui::CMenuElementUI* mode = MenuEntry(menuWnd, u"Menu_Test4");
+  popups_.menuWnd = ui::CMenuWnd::CreateMenu(
+      nullptr, presentation_.m_bDarkMode == 1 ? u"menu_Black.xml" : u"menu.xml", screenPoint, &m_pm,
+      &popups_.menuCheckMap, ui::eMenuAlignment_Right);
+  ui::CMenuElementUI* about = MenuEntry(popups_.menuWnd, u"Menu_Test1");
+  ui::CMenuElementUI* warranty = MenuEntry(popups_.menuWnd, u"Menu_Test2");
+  ui::CMenuElementUI* version = MenuEntry(popups_.menuWnd, u"Menu_Test3");
+  ui::CMenuElementUI* mode = MenuEntry(popups_.menuWnd, u"Menu_Test4");
   if (!about || !warranty || !version || !mode) return;
   about->SetText(Text("More_AboutUs"));
   warranty->SetText(Text("More_Warranty"));
   version->SetText(Text("More_Version"));
-  mode->SetText(m_bDarkMode == 1 ? Text("More_NormalMode") : Text("More_DarkMode"));
+  mode->SetText(presentation_.m_bDarkMode == 1 ? Text("More_NormalMode") : Text("More_DarkMode"));
   version->SetChecked(false);
-  if (m_nNewVersion == 1) version->SetChecked(true);
+  if (update_.m_nNewVersion == 1) version->SetChecked(true);
 }
 
 void CMainWnd::OnMoreMenuClick(const ui::CDuiString& name) {
@@ -59,11 +57,11 @@ void CMainWnd::OnMoreMenuClick(const ui::CDuiString& name) {
     ShowPage(PAGE_ABOUT);
   } else if (entry == u"Menu_Test2") {
     // Once the warranty page has been seen its dot stays off.
-    SetMenuCheck(*this, u"Menu_Test2", false);
+    SetMenuCheck(u"Menu_Test2", false);
     ShowPage(PAGE_WARRANTY);
   } else if (entry == u"Menu_Test3") {
-    update::SyncUpdateFields(*this);
-    SetMenuCheck(*this, u"Menu_Test3", m_nNewVersion == 1);
+    SyncUpdateFields();
+    SetMenuCheck(u"Menu_Test3", update_.m_nNewVersion == 1);
     ShowPage(PAGE_VERSION);
   } else if (entry == u"Menu_Test4") {
     ToggleDisplayMode();

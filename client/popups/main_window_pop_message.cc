@@ -9,19 +9,20 @@
 #include "client/shell/trace.h"
 #include "platform/message_loop.h"
 
-int CMainWnd::ShowPopMessage(const ui::CDuiString& text, int mode, const ui::CDuiString& title) {
+PopResult CMainWnd::ShowPopMessage(const ui::CDuiString& text, PopMode mode,
+                                   const ui::CDuiString& title) {
   shell::TraceLine("popup " + text.ToUtf8());
   const ui::HWND hwnd = GetHWND();
-  ++popupDepth_;
-  const PopResult result =
-      PopMessageOverOverlay(*this, ctl.disabled_window, mode, text, m_bDarkMode == 1, title);
+  ++popups_.popupDepth;
+  const PopResult result = PopMessageOverOverlay(*this, controls_.disabled_window, mode, text,
+                                                 presentation_.m_bDarkMode == 1, title);
   shell::TraceLine("popup-result " + std::to_string(result));
   // The window may have gone while the pop-up ran.
   if (!platform::IsWindow(hwnd)) return result;
-  --popupDepth_;
+  --popups_.popupDepth;
   // A question about an erased drive waits for the pop-up before it.
-  if (popupDepth_ == 0 && erasedDriveCheckDeferred_) {
-    erasedDriveCheckDeferred_ = false;
+  if (popups_.popupDepth == 0 && security_.erasedDriveCheckDeferred) {
+    security_.erasedDriveCheckDeferred = false;
     QueueErasedDriveCheck();
   }
   return result;

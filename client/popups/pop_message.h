@@ -8,9 +8,11 @@
 
 #include "toolkit/ui.h"
 
-// Button modes of the pop-up.
-inline constexpr int kPopModeOkCancel = 0;
-inline constexpr int kPopModeOk = 1;
+// The pop-up's buttons: a cancel and a confirm button, or one confirm button.
+enum PopMode : int {
+  kPopModeOkCancel = 0,
+  kPopModeOk = 1,
+};
 
 // What the pop-up returns: 1 when a confirm button closed it, 0 otherwise.
 using PopResult = int;

@@ -97,13 +97,13 @@ const Look kEditPushedDark =
 std::vector<PageTable> BuildPages() {
   std::vector<PageTable> pages(kPageCount);
 
-  pages[0].rows = {
+  pages[PAGE_DISCONNECTED].rows = {
       {{"disconnected_text"}, "Other_DisConnect_Content_pwd", {S::kBody}},
       {{"disconnected_title"}, "Other_DisConnect_Title", {S::kTitle}},
       {{"disconnected_logo"}, {}, {}, {BkImage("disconnected.png", "disconnected_black.png")}},
   };
 
-  pages[1].rows = {
+  pages[PAGE_HOME].rows = {
       {{"DeviceName"}, "Home_ProductName_pwd", {S::kTitle}},
       {{"Btn_Encrypt"}, "Home_Btn_Setting", {S::kPrimary, S::kBtnText}},
       {{"TotalSize"}, "Home_CapacityUsed", {S::kBody}},
@@ -117,7 +117,7 @@ std::vector<PageTable> BuildPages() {
              Image("file='progress_fk1_black.png' corner='10,0,0,0'"))}},
   };
 
-  pages[2].rows = {
+  pages[PAGE_SECURITY_ON].rows = {
       {{"Manager_Locked_Title"}, "Setting_Title_Enable", {S::kTitle}},
       {{"Manager_Locked_note"}, "Other_Notice", {S::kTitle}},
       {{"Manager_Locked_TipText"}, "Setting_Note_Content_Enable_pwd", {S::kBody}},
@@ -159,7 +159,7 @@ std::vector<PageTable> BuildPages() {
       {.controls = {"manage_showFp"}, .actions = {A::kShow}, .when = DriveCondition::kWithSensor},
   };
 
-  pages[3].rows = {
+  pages[PAGE_FP_MANAGE].rows = {
       {{"btn_AddFP"}, "Fp_List_BtnAddFp", {S::kPrimary, S::kBtnText}},
       {{"manageFP_Tip1"}, "Fp_List_Title", {S::kTitle}},
       {{"manageFP_Tip2"}, "Fp_List_SubTitle", {S::kBody}},
@@ -172,7 +172,7 @@ std::vector<PageTable> BuildPages() {
       {{"manageFP_lable"}, {}, {S::kPanel}, {BkImage("bk_manageFP.png", "bk_manageFP_black1.png")}},
   };
 
-  pages[4].rows = {
+  pages[PAGE_WARNING].rows = {
       {{"warning_title"}, "Format_Title", {S::kTitle}},
       {{"warning_tip"}, "Format_Content1", {S::kBody}},
       {{"warning_text"}, "Format_Content2", {S::kTitle}},
@@ -183,8 +183,8 @@ std::vector<PageTable> BuildPages() {
 
   // The unlock page keeps the layout's texts when the language file lacks
   // the unlock button's text, and is selected before it is dressed.
-  pages[5].selectBeforeDressing = true;
-  pages[5].rows = {
+  pages[PAGE_UNLOCK_PWD].selectBeforeDressing = true;
+  pages[PAGE_UNLOCK_PWD].rows = {
       {.controls = {"lost_passwd_btn"},
        .textKey = "Unlock_Btn_ForgetPwd",
        .actions = {A::kEnable},
@@ -213,7 +213,7 @@ std::vector<PageTable> BuildPages() {
       {{"login_tip", "login_tip1"}, {}, {}, {}, {A::kHide}},
   };
 
-  pages[6].rows = {
+  pages[PAGE_FORGOT].rows = {
       {{"forget_Title"}, "Forget_Title", {S::kTitle}},
       {{"forgetpwd_tip1"}, "Forget_Note1", {S::kBody}},
       {{"forgetpwd_tip2"}, "Forget_Note2", {S::kBody}},
@@ -226,7 +226,7 @@ std::vector<PageTable> BuildPages() {
       {{"forgetpwd_1"}, {}, {}, {}, {A::kHide}},
   };
 
-  pages[7].rows = {
+  pages[PAGE_CHECK_PWD].rows = {
       {{"Check_Tip1"}, "Pwd_Check_Title", {S::kTitle}},
       {.controls = {"Check_edit"},
        .styles = {S::kPwdEdit},
@@ -244,7 +244,7 @@ std::vector<PageTable> BuildPages() {
       {{"Check_Errortip"}, {}, {}, {}, {A::kHide}},
   };
 
-  pages[8].rows = {
+  pages[PAGE_ABOUT].rows = {
       {{"About_tilte"}, "About_Title", {S::kTitle}},
       {{"Websit"}, "About_WebSite", {S::kTitle}},
       {{"Email"}, "About_Email", {S::kTitle}},
@@ -255,7 +255,7 @@ std::vector<PageTable> BuildPages() {
       {{"aboutback_Setting_btn"}, {}, {S::kBack}},
   };
 
-  pages[9].rows = {
+  pages[PAGE_WARRANTY].rows = {
       {{"Warranty"}, "Warranty_Title", {S::kTitle}},
       {{"Warranty_text1"}, "Warranty_Content1", {S::kBody}},
       {{"Warranty_text2"}, "Warranty_Content2", {S::kBody}},
@@ -270,7 +270,7 @@ std::vector<PageTable> BuildPages() {
        {NormalOnly(P::kTextColor, Color(0xFF002F2F))}},
   };
 
-  pages[10].rows = {
+  pages[PAGE_VERSION].rows = {
       {.controls = {"Version"},
        .textKey = "Version_Number",
        .styles = {S::kTitle},
@@ -290,16 +290,16 @@ std::vector<PageTable> BuildPages() {
       {{"version_dot_note1"}, {}, {S::kDot}},
   };
 
-  pages[11].rows = {
+  pages[PAGE_WAIT].rows = {
       {{"backgrund"}, {}, {}, {Both(P::kBkColor, Color(0xFFFBFBFB), Color(0xFF33332B))}},
   };
 
-  pages[12].rows = {
+  pages[PAGE_MORE_INFO].rows = {
       {{"main_back"}, {}, {}, {Both(P::kBkColor, Color(0xFFFFFFFF), Color(0xFF404041))}},
       {{"moreInfo_edit"}, {}, {}, {TextColor(0xFF002F2F, 0xFFFFFFFF)}},
   };
 
-  pages[13].rows = {
+  pages[PAGE_SECURITY_OFF].rows = {
       {{"Manager_Title"}, "Setting_Title_Disable", {S::kTitle}},
       {{"Manager_TipText"}, "Setting_ClickToEnable", {S::kBody}},
       {{"Manager_note"}, "Other_Note", {S::kTitle}},
@@ -314,7 +314,7 @@ std::vector<PageTable> BuildPages() {
       {{"Manager_logo"}, {}, {}, {BkImage("manager.png", "manager_black.png")}},
   };
 
-  pages[14].rows = {
+  pages[PAGE_FP_SETUP].rows = {
       {{"AddFp_Title"}, "Fp_SetUp_Title", {S::kTitle}},
       {{"AddFp_TipText"}, "Fp_SetUp_SubTitle", {S::kBody}},
       {{"AddFp_note"}, "Other_Note", {S::kTitle}},
@@ -325,7 +325,7 @@ std::vector<PageTable> BuildPages() {
       {{"btn_AddFpback"}, {}, {S::kBack}},
   };
 
-  pages[15].rows = {
+  pages[PAGE_FP_ENROL].rows = {
       {{"AddFpi_Title"}, "Fp_SetUp_Title", {S::kTitle}},
       {{"AddFpi_TipText"}, "Fp_SetUp_NoteSensor", {S::kBody}},
       {{"btn_cancel_AddFP"}, "Btn_Cancel", {S::kPrimary, S::kBtnText}},
@@ -333,7 +333,7 @@ std::vector<PageTable> BuildPages() {
       {{"FPfail_process"}, {}, {}, {TextColor(0xFF000000, 0xFFBABABA)}},
   };
 
-  pages[16].rows = {
+  pages[PAGE_FP_FAILED].rows = {
       {{"FPfail_Title"}, "Fp_SetUp_Failed"},
       {{"FPfail_tip"}, "Fp_SetUp_Title", {S::kBody}},
       {{"FPfail_text"}, "Fp_SetUp_SubTitle", {S::kBody}},
@@ -342,7 +342,7 @@ std::vector<PageTable> BuildPages() {
       {{"FPfailback_Setting_btn"}, {}, {S::kBack}},
   };
 
-  pages[17].rows = {
+  pages[PAGE_FP_FAQ].rows = {
       {{"FQA_Title"}, "Fp_SetUp_FailedTitle", {S::kTitle}},
       {{"FQA_text1"}, "Fp_SetUp_FailedNote1", {S::kBody}},
       {{"FQA_text2"}, "Fp_SetUp_FailedNote2", {S::kBody}},
@@ -352,7 +352,7 @@ std::vector<PageTable> BuildPages() {
       {{"FQAback_Setting_btn"}, {}, {S::kBack}},
   };
 
-  pages[18].rows = {
+  pages[PAGE_UNLOCK_FP].rows = {
       {{"FP_Unlock_Title"}, "Unlock_Title", {S::kTitle}},
       {{"FP_Unlock_Tip"}, "Unlock_FpTitle", {S::kBody}},
       {{"pwd_Unlock_Tip"}, "Unlock_PwdTitle", {S::kBody}},
@@ -378,7 +378,7 @@ std::vector<PageTable> BuildPages() {
       {{"login_FP_tip", "login_FP_tip1"}, {}, {}, {}, {A::kHide}},
   };
 
-  pages[19].rows = {
+  pages[PAGE_FP_ADDED].rows = {
       {{"AddFpPass_title"}, "Fp_SetUp_Title", {S::kTitle}},
       {{"AddFpPass_tip"}, "Fp_SetUp_FinishContent1", {S::kBody}},
       {{"AddFpPass_text"}, "Fp_SetUp_FinishContent2", {S::kBody}},
@@ -402,7 +402,7 @@ std::vector<PageTable> BuildPages() {
         .controls = {name}, .styles = {S::kPwdEdit}, .actions = {A::kEmpty}, .hintKey = hint};
   };
 
-  pages[20].rows = {
+  pages[PAGE_SET_PWD].rows = {
       {{"add_Title"}, "Pwd_Add_Title", {S::kTitle}},
       passwordEdit("add_first_edit", "Pwd_Modify_Placeholder_NewPwd"),
       passwordEdit("add_sec_edit", "Pwd_Add_Placeholder_RePwd"),
@@ -420,7 +420,7 @@ std::vector<PageTable> BuildPages() {
       {{"add_line1", "add_line2", "add_line3"}, {}, {S::kLine}},
   };
 
-  pages[21].rows = {
+  pages[PAGE_CHANGE_PWD].rows = {
       {{"modify_Title"}, "Pwd_Modify_Title", {S::kTitle}},
       passwordEdit("modify_Old_edit", "Pwd_Modify_Placeholder_OldPwd"),
       passwordEdit("modify_first_edit", "Pwd_Modify_Placeholder_NewPwd"),
@@ -435,7 +435,7 @@ std::vector<PageTable> BuildPages() {
       {{"modify_line1", "modify_line2", "modify_line3", "modify_line4"}, {}, {S::kLine}},
   };
 
-  pages[22].rows = {
+  pages[PAGE_REMOVE_PWD].rows = {
       {{"delete_Title"}, "Pwd_Close_Title", {S::kTitle}},
       {{"text_info"}, "Pwd_Close_Content", {S::kBody}},
       passwordEdit("delete_edit", "Pwd_Placeholder_Pwd"),

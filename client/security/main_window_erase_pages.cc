@@ -8,23 +8,23 @@
 void CMainWnd::StartEraseAndFormatFlow() {
   // Nothing may start a second run, or close the window under this one,
   // until the worker has answered (WM_FORMAT_DONE / WM_FORMAT_FAILED).
-  if (ctl.warning_btn) ctl.warning_btn->SetEnabled(false);
-  if (ctl.closebtn) ctl.closebtn->SetEnabled(false);
-  pendingOperation = kPendingErase;
+  if (controls_.warning_btn) controls_.warning_btn->SetEnabled(false);
+  if (controls_.closebtn) controls_.closebtn->SetEnabled(false);
+  security_.pendingOperation = kPendingErase;
   shared().reenumerationWait.store(1);
   // Named now: should the run fail after the erase, the offer to format
   // goes to this drive only.
   BridgeApi::SymbolBuffer symbol;
-  formatSymbol_ = bridgeApi->CopySymbol(currentDriveIndex, symbol) ? symbol : "";
-  StartEraseAndFormat(*bridgeApi, GetHWND(), currentDriveIndex);
+  security_.formatSymbol = bridge()->CopySymbol(drive_.currentDriveIndex, symbol) ? symbol : "";
+  StartEraseAndFormat(*bridge(), GetHWND(), drive_.currentDriveIndex);
 }
 
 void CMainWnd::SafeRemoval() {
-  driveRecords.clear();
-  bridgeApi->ListProductDrives(driveRecords);
+  drive_.driveRecords.clear();
+  bridge()->ListProductDrives(drive_.driveRecords);
   presentation::TextKey text = "OtherAlert_RemoveSafely";
-  if (!driveRecords.empty() && bridgeApi->SafeRemoveAll() == 0) {
+  if (!drive_.driveRecords.empty() && bridge()->SafeRemoveAll() == 0) {
     text = "OtherAlert_FailedRemoveInUse";
   }
-  ShowPopMessage(Text(text), 1);
+  ShowPopMessage(Text(text), kPopModeOk);
 }

@@ -30,12 +30,12 @@ bool CopyName(const std::string& symbol, BridgeApi::SymbolBuffer& out) {
 }  // namespace
 
 void CMainWnd::ReportErasedDriveNotFormatted() {
-  const std::string symbol = formatSymbol_;
+  const std::string symbol = security_.formatSymbol;
   // The page the drive calls for now: the home page when it is back.
   RefreshDriveState();
-  const int slot = symbol.empty() ? -1 : bridgeApi->FindSymbol(symbol.c_str());
-  if (slot >= 0 && bridgeApi->IsProductDrive(slot) &&
-      bridgeApi->GetDriveSecurityState(slot) == kSecurityNoPassword) {
+  const int slot = symbol.empty() ? -1 : bridge()->FindSymbol(symbol.c_str());
+  if (slot >= 0 && bridge()->IsProductDrive(slot) &&
+      bridge()->GetDriveSecurityState(slot) == kSecurityNoPassword) {
     AskToFormatErasedDrive("Format_ErasedFormatAgain", symbol);
   } else {
     // Not there to format: its return brings the question.
@@ -44,40 +44,40 @@ void CMainWnd::ReportErasedDriveNotFormatted() {
 }
 
 void CMainWnd::QueueErasedDriveCheck() {
-  if (erasedDriveCheckQueued_) return;
-  erasedDriveCheckQueued_ = true;
+  if (security_.erasedDriveCheckQueued) return;
+  security_.erasedDriveCheckQueued = true;
   platform::PostMessage(GetHWND(), WM_ERASED_DRIVE_CHECK, 0, 0);
 }
 
 void CMainWnd::OnErasedDriveCheck() {
-  erasedDriveCheckQueued_ = false;
-  if (popupDepth_ > 0) {
-    erasedDriveCheckDeferred_ = true;
+  security_.erasedDriveCheckQueued = false;
+  if (popups_.popupDepth > 0) {
+    security_.erasedDriveCheckDeferred = true;
     return;
   }
   // Only a drive at rest on its home page: no run, unlock or wait under way.
-  if (CurrentPage() != PAGE_HOME || bridgeApi->formatBusy.load() != 0 ||
-      bridgeApi->unlockSettling.load() != 0 || pendingOperation != kPendingNone) {
+  if (CurrentPage() != PAGE_HOME || bridge()->formatBusy.load() != 0 ||
+      bridge()->unlockSettling.load() != 0 || security_.pendingOperation != kPendingNone) {
     return;
   }
   BridgeApi::SymbolBuffer symbol;
-  if (!bridgeApi->CopySymbol(currentDriveIndex, symbol) || symbol[0] == '\0') return;
-  if (declinedFormatSymbol_ == symbol) return;
-  if (bridgeApi->GetDriveSecurityState(currentDriveIndex) != kSecurityNoPassword) return;
-  if (bridgeApi->GetVolumeState(currentDriveIndex) != BridgeApi::VolumeState::kNoFileSystem) {
+  if (!bridge()->CopySymbol(drive_.currentDriveIndex, symbol) || symbol[0] == '\0') return;
+  if (security_.declinedFormatSymbol == symbol) return;
+  if (bridge()->GetDriveSecurityState(drive_.currentDriveIndex) != kSecurityNoPassword) return;
+  if (bridge()->GetVolumeState(drive_.currentDriveIndex) != BridgeApi::VolumeState::kNoFileSystem) {
     return;
   }
   AskToFormatErasedDrive("Format_NotFormatted", symbol);
 }
 
 void CMainWnd::AskToFormatErasedDrive(presentation::TextKey question, const std::string& symbol) {
-  const unsigned listChanges = driveListChanges_;
+  const unsigned listChanges = drive_.driveListChanges;
   if (ShowPopMessage(Text(question), kPopModeOkCancel) == kPopConfirmed) {
     StartFormatOfErasedDrive(symbol);
-  } else if (listChanges == driveListChanges_) {
+  } else if (listChanges == drive_.driveListChanges) {
     // Asked again once the drive has been away; a drive that went while the
     // question was up is asked about when it is back.
-    declinedFormatSymbol_ = symbol;
+    security_.declinedFormatSymbol = symbol;
   }
 }
 
@@ -86,20 +86,20 @@ void CMainWnd::StartFormatOfErasedDrive(const std::string& symbol) {
   if (!CopyName(symbol, named)) return;
   // The erase's rules: nothing starts another run or closes the window until
   // the worker answers, and device events leave the wait page alone.
-  EnableControl(ctl.warning_btn, false);
-  EnableControl(ctl.closebtn, false);
-  formatSymbol_ = symbol;
-  declinedFormatSymbol_.clear();
-  pendingOperation = kPendingErase;
+  EnableControl(controls_.warning_btn, false);
+  EnableControl(controls_.closebtn, false);
+  security_.formatSymbol = symbol;
+  security_.declinedFormatSymbol.clear();
+  security_.pendingOperation = kPendingErase;
   shared().reenumerationWait.store(1);
   ShowPage(PAGE_WAIT);
-  StartPartitionAndFormat(*bridgeApi, GetHWND(), named);
+  StartPartitionAndFormat(*bridge(), GetHWND(), named);
 }
 
 void CMainWnd::ForgetDeclinedFormatOfAbsentDrive() {
-  if (declinedFormatSymbol_.empty()) return;
-  for (const auto& record : driveRecords) {
-    if (declinedFormatSymbol_ == record->symbol) return;
+  if (security_.declinedFormatSymbol.empty()) return;
+  for (const auto& record : drive_.driveRecords) {
+    if (security_.declinedFormatSymbol == record->symbol) return;
   }
-  declinedFormatSymbol_.clear();
+  security_.declinedFormatSymbol.clear();
 }

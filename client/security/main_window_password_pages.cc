@@ -9,8 +9,8 @@
 
 #include "client/security/password_edits.h"
 #include "client/security/security_messages.h"
-#include "client/shell/client_messages.h"
 #include "client/shell/main_window.h"
+#include "client/shell/window_messages.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
 #include "common/bridge/fp_channel.h"
@@ -88,7 +88,7 @@ std::optional<NewPassword> ReadNewPassword(CMainWnd& window, ui::CEditUI* first,
   }
   next.hint = ReadText(hintEdit);
   if (password_rule::HintRevealsPassword(next.hint, next.password.str())) {
-    window.ShowPopMessage(CMainWnd::Text("Pwd_Err_HintHasPassword"), 1);
+    window.ShowPopMessage(CMainWnd::Text("Pwd_Err_HintHasPassword"), kPopModeOk);
     Focus(hintEdit);
     return std::nullopt;
   }
@@ -231,9 +231,9 @@ void CMainWnd::ConfirmSetPassword() {
   WipeEdit(repeat);
   ShowPage(PAGE_WAIT);
   auto job = std::make_shared<PasswordJob>();
-  job->bridge = bridgeApi;
+  job->bridge = bridge();
   job->reply = GetHWND();
-  job->driveIndex = currentDriveIndex;
+  job->driveIndex = drive_.currentDriveIndex;
   job->password = std::move(next->password);
   job->hint = platform::WideToAnsi(next->hint);
   StartPasswordWorker(std::move(job), &SetPasswordWorker, kPasswordSetRefused);
@@ -257,15 +257,15 @@ void CMainWnd::ConfirmChangePassword() {
   if (!next) return;
 
   Secret current = ReadSecret(currentEdit);
-  ProbeSensor(*bridgeApi, currentDriveIndex);
-  if (bridgeApi->ChangePassword(current.c_str(), next->password.c_str(), currentDriveIndex)) {
-    WritePasswordHint(*bridgeApi, platform::WideToAnsi(next->hint), currentDriveIndex);
+  ProbeSensor(*bridge(), drive_.currentDriveIndex);
+  if (bridge()->ChangePassword(current.c_str(), next->password.c_str(), drive_.currentDriveIndex)) {
+    WritePasswordHint(*bridge(), platform::WideToAnsi(next->hint), drive_.currentDriveIndex);
     WipeEdit(currentEdit);
     WipeEdit(first);
     WipeEdit(repeat);
     if (hintEdit) hintEdit->SetText(u"");
     ShowPage(PAGE_SECURITY_ON);
-    ShowPopMessage(Text("Pwd_Modify_Success"), 1);
+    ShowPopMessage(Text("Pwd_Modify_Success"), kPopModeOk);
     return;
   }
   if (m_pm.FindControl(u"erro_tip") && m_pm.FindControl(u"oldPwdErro_tip")) {
@@ -278,37 +278,47 @@ void CMainWnd::ConfirmChangePassword() {
 void CMainWnd::ConfirmRemovePassword() {
   ui::CEditUI* edit = Edit(m_pm, u"delete_edit");
   if (IsEmpty(edit)) return Focus(edit);
-  if (!EditHoldsThePassword(*bridgeApi, edit, currentDriveIndex)) {
+  if (!EditHoldsThePassword(*bridge(), edit, drive_.currentDriveIndex)) {
     ShowText(m_pm, u"delete_erro_tip", Text("Pwd_Err_PwdErr"));
     return Focus(edit);
   }
   SetEnabled(m_pm, u"delete_confirm_btn", false);
   ShowPage(PAGE_WAIT);
   auto job = std::make_shared<PasswordJob>();
-  job->bridge = bridgeApi;
+  job->bridge = bridge();
   job->reply = GetHWND();
-  job->driveIndex = currentDriveIndex;
+  job->driveIndex = drive_.currentDriveIndex;
   StartPasswordWorker(std::move(job), &RemovePasswordWorker, kPasswordRemoveRefused);
+}
+
+void CMainWnd::AskPasswordCheck(CheckAction action) {
+  security_.checkAction = action;
+  // The switch reads the drive's fingerprint unlock once on the way (the
+  // answer is read again once the password is confirmed).
+  if (action == CheckAction::kToggleFingerprintUnlock) {
+    bridge()->GetFingerprintUnlockState(drive_.currentDriveIndex);
+  }
+  ShowPage(PAGE_CHECK_PWD);
 }
 
 void CMainWnd::ConfirmCheckPassword() {
   ui::CEditUI* edit = Edit(m_pm, u"Check_edit");
   if (IsEmpty(edit)) return Focus(edit);
-  if (!EditHoldsThePassword(*bridgeApi, edit, currentDriveIndex)) {
+  if (!EditHoldsThePassword(*bridge(), edit, drive_.currentDriveIndex)) {
     ShowText(m_pm, u"Check_Errortip", Text("Pwd_Err_PwdErr"));
     return;
   }
-  if (checkAction == 1) {
-    if (bridgeApi->GetFingerprintUnlockState(currentDriveIndex) == 0) {
-      bridgeApi->SetFingerprintUnlock(0, currentDriveIndex);
+  if (security_.checkAction == CheckAction::kToggleFingerprintUnlock) {
+    if (FingerprintUnlockIsOn()) {
+      bridge()->SetFingerprintUnlock(/*on=*/0, drive_.currentDriveIndex);
       RefreshSecuritySwitches();
       ShowPage(PAGE_SECURITY_ON);
     } else {
-      bridgeApi->SetFingerprintUnlock(1, currentDriveIndex);
+      bridge()->SetFingerprintUnlock(/*on=*/1, drive_.currentDriveIndex);
       RefreshSecuritySwitches();
-      ShowPage(fingerList.empty() ? PAGE_FP_SETUP : PAGE_FP_MANAGE);
+      ShowPage(fingerprint_.fingerList.empty() ? PAGE_FP_SETUP : PAGE_FP_MANAGE);
     }
-  } else if (checkAction == 2) {
+  } else if (security_.checkAction == CheckAction::kManageFingerprints) {
     ShowPage(PAGE_FP_MANAGE);
   }
 }
@@ -316,10 +326,10 @@ void CMainWnd::ConfirmCheckPassword() {
 void CMainWnd::OnPasswordWorkerEvent(ui::WPARAM event) {
   switch (static_cast<int>(event)) {
     case kPasswordSetResetting:
-      pendingOperation = kPendingPasswordSet;
+      security_.pendingOperation = kPendingPasswordSet;
       break;
     case kPasswordRemovedResetting:
-      pendingOperation = kPendingPasswordRemoved;
+      security_.pendingOperation = kPendingPasswordRemoved;
       break;
     case kPasswordSetEnded:
     case kPasswordRemoveEnded:
@@ -336,7 +346,7 @@ void CMainWnd::OnPasswordWorkerEvent(ui::WPARAM event) {
       // Back to the settings page the change started from, unless the drive
       // has meanwhile led the window elsewhere.
       if (CurrentPage() == PAGE_WAIT) ShowPage(set ? PAGE_SECURITY_OFF : PAGE_SECURITY_ON);
-      ShowPopMessage(Text("Pwd_Err_DriveRefused"), 1);
+      ShowPopMessage(Text("Pwd_Err_DriveRefused"), kPopModeOk);
       break;
     }
     default:

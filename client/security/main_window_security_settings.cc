@@ -6,7 +6,7 @@
 
 void CMainWnd::OpenSecuritySettings() {
   shared().capacityRefreshOn.store(0);
-  switch (bridgeApi->GetDriveSecurityState(currentDriveIndex)) {
+  switch (bridge()->GetDriveSecurityState(drive_.currentDriveIndex)) {
     case kSecurityNoPassword:
       ShowPage(PAGE_SECURITY_OFF);
       break;
@@ -22,7 +22,7 @@ void CMainWnd::OpenSecuritySettings() {
 }
 
 void CMainWnd::OpenPasswordPage() {
-  switch (bridgeApi->GetDriveSecurityState(currentDriveIndex)) {
+  switch (bridge()->GetDriveSecurityState(drive_.currentDriveIndex)) {
     case kSecurityNoPassword:
       ShowPage(PAGE_SET_PWD);
       break;
@@ -40,7 +40,7 @@ void CMainWnd::RefreshSecuritySwitches() {
     modeSwitch->SetNormalImage(u"option_open.png");
   }
   if (auto* change = m_pm.FindControl<ui::CButtonUI>(u"btn_manager_changePwd_n")) {
-    if (m_bDarkMode == 1) {
+    if (presentation_.m_bDarkMode == 1) {
       change->SetNormalImage(u"file = 'btnEdit_black.png' corner = '15,15,15,15'");
       change->SetPushedImage(u"file = 'btnEdit_black_push.png' corner = '15,15,15,15'");
     } else {

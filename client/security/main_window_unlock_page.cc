@@ -2,7 +2,6 @@
 // unlock page (18). The login itself runs on the login worker; its answer
 // comes back as WM_LOGIN_OK / WM_LOGIN_FAILED with the page's tag.
 #include "client/security/password_edits.h"
-#include "client/shell/client_messages.h"
 #include "client/shell/main_window.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
@@ -52,9 +51,10 @@ void ShowText(ui::CPaintManagerUI& pm, const char16_t* name, const ui::CDuiStrin
   }
 }
 
-// Starts the login for the page's edit; false when there was nothing to send.
-bool StartLogin(CMainWnd& window, const UnlockControls& page, int tag) {
-  ui::CPaintManagerUI& pm = window.manager();
+// Takes the password out of the page's edit for the login; false when there
+// was nothing to send.
+bool TakePasswordForLogin(ui::CPaintManagerUI& pm, const UnlockControls& page,
+                          security::Secret& password) {
   auto* edit = pm.FindControl<ui::CEditUI>(page.edit);
   if (!edit) return false;
   if (edit->GetTextLength() == 0) {  // without a copy of the password
@@ -64,61 +64,66 @@ bool StartLogin(CMainWnd& window, const UnlockControls& page, int tag) {
   // Nothing may start a second login until this one has answered.
   SetEnabled(pm, page.button, false);
   SetEnabled(pm, page.forgotButton, false);
-  security::Secret password = security::ReadSecret(edit);
+  password = security::ReadSecret(edit);
   // The worker has its own copy; the edit's goes now.
   security::WipeEdit(edit);
-  if (tag == kTagUnlockPage) window.pendingOperation = kPendingUnlock;
-  window.bridge()->StartPasswordLogin(window.GetHWND(), password.c_str(), window.currentDriveIndex,
-                                      tag);
   return true;
 }
 
 }  // namespace
 
-void CMainWnd::UnlockWithPassword() { StartLogin(*this, kUnlockPage, kTagUnlockPage); }
+void CMainWnd::StartLogin(ui::WPARAM tag) {
+  security::Secret password;
+  if (!TakePasswordForLogin(m_pm, ControlsFor(tag), password)) return;
+  if (tag == kTagUnlockPage) security_.pendingOperation = kPendingUnlock;
+  bridge()->StartPasswordLogin(GetHWND(), password.c_str(), drive_.currentDriveIndex,
+                               static_cast<int>(tag));
+}
+
+void CMainWnd::UnlockWithPassword() { StartLogin(kTagUnlockPage); }
 
 void CMainWnd::UnlockWithPasswordFromFingerprintPage() {
   // A running fingerprint verification holds the worker lock the launch
   // waits for: ask it to end first.
-  bridgeApi->fpRunning.store(0);
-  StartLogin(*this, kFingerprintPage, kTagFingerprintPage);
+  bridge()->fpRunning.store(0);
+  StartLogin(kTagFingerprintPage);
 }
 
 void CMainWnd::OnLoginReply(bool ok, ui::WPARAM tag) {
   const UnlockControls& page = ControlsFor(tag);
   if (ok) {
-    unlockFailures = 0;
-    pendingOperation = kPendingUnlock;
+    security_.unlockFailures->Reset();
+    security_.pendingOperation = kPendingUnlock;
     Hide(m_pm, page.hint);
     Hide(m_pm, page.error);
     // The drive re-enumerates unlocked; the device events (or, at the
     // latest, the recheck) show the page for its new state.
     ShowPage(PAGE_WAIT);
     SetTimer(TIMER_STATE_RECHECK, 5000);
-    bridgeApi->unlockSettling.store(1);
+    bridge()->unlockSettling.store(1);
     return;
   }
 
   // A refused login does not make the drive re-enumerate: nothing is pending
   // any more, and a removal now is the drive going away.
-  pendingOperation = kPendingNone;
+  security_.pendingOperation = kPendingNone;
   if (tag == kTagFingerprintPage) {
-    bridgeApi->fpRunning.store(1);
-    StartVerifyWorker(*bridgeApi, currentDriveIndex);
+    bridge()->fpRunning.store(1);
+    StartVerifyWorker(*bridge(), drive_.currentDriveIndex);
   }
-  const std::string hint = ReadPasswordHint(*bridgeApi, currentDriveIndex);
+  const std::string hint = ReadPasswordHint(*bridge(), drive_.currentDriveIndex);
   ShowText(m_pm, page.hint, Text("Unlock_Err_Hint") + ui::CDuiString(platform::AnsiToWide(hint)));
 
-  const int failuresBefore = unlockFailures;
-  unlockFailures = failuresBefore + 1;
+  const int failuresBefore = security_.unlockFailures->RecordFailure();
   if (failuresBefore >= kFailuresBeforeEjection) {
-    ShowPopMessage(Text("Unlock_Alert_ToManyCountContent"), 1,
+    ShowPopMessage(Text("Unlock_Alert_ToManyCountContent"), kPopModeOk,
                    Text("Unlock_Alert_ToManyCountTitle"));
-    pendingOperation = kPendingNone;
+    security_.pendingOperation = kPendingNone;
     security::WipeEdit(m_pm.FindControl<ui::CEditUI>(kUnlockPage.edit));
     Hide(m_pm, kUnlockPage.hint);
     Hide(m_pm, kUnlockPage.error);
-    if (bridgeApi->SafeRemoveAll() == 0) ShowPopMessage(Text("OtherAlert_FailedRemoveInUse"), 1);
+    if (bridge()->SafeRemoveAll() == 0)
+      ShowPopMessage(Text("OtherAlert_FailedRemoveInUse"), kPopModeOk);
   } else {
     ShowText(m_pm, page.error, Text("Pwd_Err_PwdErr"));
   }
@@ -128,4 +133,10 @@ void CMainWnd::OnLoginReply(bool ok, ui::WPARAM tag) {
     SetEnabled(m_pm, page.button, false);
     SetEnabled(m_pm, page.forgotButton, true);
   }
+}
+
+void CMainWnd::OnLoginOk(ui::WPARAM tag) {
+  // The answer is not used; the drive is asked once all the same.
+  bridge()->GetDriveSecurityState(drive_.currentDriveIndex);
+  OnLoginReply(true, tag);
 }

@@ -1,10 +1,6 @@
-// The message the password workers post to the main window, and what its
-// wParam says. The workers never touch the window otherwise.
+// What the password workers' WM_PASSWORD_WORKER (client/shell/window_messages.h)
+// says in its wParam. The workers never touch the window otherwise.
 #pragma once
-
-#include "platform/win_types.h"
-
-inline constexpr platform::UINT WM_PASSWORD_WORKER = platform::WM_USER + 0x320;
 
 // wParam of WM_PASSWORD_WORKER.
 enum PasswordWorkerEvent : int {

@@ -10,8 +10,6 @@
 #include "common/bridge/bridge_api.h"
 #include "platform/message_loop.h"
 
-int unlockFailures = 0;
-
 namespace {
 
 // Made on first use and destroyed at process exit, after every window.
@@ -33,8 +31,10 @@ BridgeApi& ProcessBridgeApi() {
   return *g_processBridge;
 }
 
-CMainWnd::CMainWnd(BridgeApi* bridge, MainWindowOptions options)
-    : bridgeApi(bridge), options_(options) {}
+CMainWnd::CMainWnd(BridgeApi* bridge, MainWindowOptions options) : options_(options) {
+  drive_.bridgeApi = bridge;
+  security_.unlockFailures = options_.unlockFailures;
+}
 
 CMainWnd::~CMainWnd() {
   // Threads that outlive the window see this and stop.
@@ -44,12 +44,12 @@ CMainWnd::~CMainWnd() {
 
 ui::CDuiString CMainWnd::GetSkinFile() {
   return presentation::GetUiLanguageCode() == presentation::kLangChinese ? u"main_device_zh.xml"
-                                                                        : u"main_device.xml";
+                                                                         : u"main_device.xml";
 }
 
 void CMainWnd::Init() {
-  if (!bridgeApi) bridgeApi = &ProcessBridgeApi();
-  bridgeApi->notifyWnd.store(GetHWND());
+  if (!drive_.bridgeApi) drive_.bridgeApi = &ProcessBridgeApi();
+  bridge()->notifyWnd.store(GetHWND());
   if (options_.watchDevices) {
     deviceEvents_ = std::make_unique<platform::DeviceEventWatcher>(GetHWND());
     // Without the watcher the window only misses arrivals and removals.
@@ -61,17 +61,17 @@ void CMainWnd::Init() {
 void CMainWnd::OnFinalMessage(ui::HWND hwnd) {
   shared_->closed.store(true);
   deviceEvents_.reset();
-  if (!presentation::SaveDisplayMode(m_bDarkMode)) {
+  if (!presentation::SaveDisplayMode(presentation_.m_bDarkMode)) {
     shell::TraceLine("mode-file not-saved");
   }
-  if (bridgeApi && bridgeApi->notifyWnd.load() == hwnd) bridgeApi->notifyWnd.store(0);
+  if (bridge() && bridge()->notifyWnd.load() == hwnd) bridge()->notifyWnd.store(0);
   ui::WindowImplBase::OnFinalMessage(hwnd);
   platform::PostQuitMessage(0);
   delete this;
 }
 
 void CMainWnd::LookUpControls() {
-#define ORLU_FIND(name, type) ctl.name = m_pm.FindControl<type>(u## #name);
+#define ORLU_FIND(name, type) controls_.name = m_pm.FindControl<type>(u## #name);
   ORLU_FIND(ContactList, ui::CListUI)
   ORLU_FIND(find_device, ui::CControlUI)
   ORLU_FIND(TabMain, ui::CTabLayoutUI)
@@ -112,32 +112,32 @@ void CMainWnd::LookUpControls() {
 
 void CMainWnd::SetupMainWindow() {
   LookUpControls();
-  m_bDarkMode = presentation::LoadDisplayMode();
+  presentation_.m_bDarkMode = presentation::LoadDisplayMode();
   ApplyChrome();
   StartStartupThread();
 
-  if (!bridgeApi->IsBound()) {
+  if (!bridge()->IsBound()) {
     ReportUnboundLibrary();
     return;
   }
 
-  driveRecords.clear();
-  bridgeApi->ListProductDrives(driveRecords);
-  if (driveRecords.empty()) {
+  drive_.driveRecords.clear();
+  bridge()->ListProductDrives(drive_.driveRecords);
+  if (drive_.driveRecords.empty()) {
     ShowPage(PAGE_DISCONNECTED);
     shared_->noDrive.store(1);
     return;
   }
-  if (driveRecords.size() > 2) {
+  if (drive_.driveRecords.size() > 2) {
     RefuseMultipleDrives(/*touchNoDrive=*/true);
     return;
   }
   shared_->noDrive.store(0);
   RebuildDeviceList();
   SelectFirstDeviceItem();
-  if (multiDrive == 0) RefreshDriveState();
+  if (drive_.multiDrive == 0) RefreshDriveState();
 
-  fingerList = GetFingerList(*bridgeApi, currentDriveIndex);
+  fingerprint_.fingerList = GetFingerList(*bridge(), drive_.currentDriveIndex);
   CheckService();
 }
 
@@ -145,23 +145,24 @@ void CMainWnd::ReportUnboundLibrary() {
   shell::TraceLine("bridge unbound");
   ShowPage(PAGE_DISCONNECTED);
   shared_->noDrive.store(1);
-  ShowPopMessage(Text("OtherAlert_NoBridgeLibrary"), 1);
+  ShowPopMessage(Text("OtherAlert_NoBridgeLibrary"), kPopModeOk);
 }
 
 void CMainWnd::RefuseMultipleDrives(bool touchNoDrive) {
   const ui::CDuiString text = Text("OtherAlert_NotSupportMultDisk");
-  if (ctl.No_FindDevice) ctl.No_FindDevice->SetText(text);
+  if (controls_.No_FindDevice) controls_.No_FindDevice->SetText(text);
   ShowPage(PAGE_DISCONNECTED);
-  if (ShowPopMessage(text, 1) == 1) platform::PostQuitMessage(-1);
+  if (ShowPopMessage(text, kPopModeOk) == kPopConfirmed) platform::PostQuitMessage(-1);
   if (touchNoDrive) shared_->noDrive.store(0);
 }
 
 void CMainWnd::SelectFirstDeviceItem() {
-  if (ctl.ContactList && ctl.ContactList->GetCount() > 0) ctl.ContactList->SelectItem(0);
+  if (controls_.ContactList && controls_.ContactList->GetCount() > 0)
+    controls_.ContactList->SelectItem(0);
 }
 
 void CMainWnd::EmptyDeviceList() {
-  if (ctl.ContactList) ctl.ContactList->RemoveAll();
+  if (controls_.ContactList) controls_.ContactList->RemoveAll();
 }
 
 void CMainWnd::EnableControl(ui::CControlUI* control, bool enable) {

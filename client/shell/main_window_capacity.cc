@@ -40,21 +40,24 @@ void RunCapacityRefresh(const std::shared_ptr<WindowSharedState>& shared, platfo
 }  // namespace shell
 
 void CMainWnd::RefreshCapacity() {
-  if (driveRecords.empty()) return;
+  if (drive_.driveRecords.empty()) return;
 
   const ui::CDuiString productName = Text("Home_ProductName_pwd");
-  if (ctl.DeviceName) ctl.DeviceName->SetText(productName);
-  if (ctl.DeviceName_manager) ctl.DeviceName_manager->SetText(productName);
+  if (controls_.DeviceName) controls_.DeviceName->SetText(productName);
+  if (controls_.DeviceName_manager) controls_.DeviceName_manager->SetText(productName);
 
   // A position outside the list reads nothing: the figures stay as they were.
-  if (currentRecordPos >= 0 && currentRecordPos < static_cast<int>(driveRecords.size())) {
-    ReadDriveCapacity(driveRecords[static_cast<std::size_t>(currentRecordPos)]->letters.c_str());
+  if (drive_.currentRecordPos >= 0 &&
+      drive_.currentRecordPos < static_cast<int>(drive_.driveRecords.size())) {
+    ReadDriveCapacity(
+        drive_.driveRecords[static_cast<std::size_t>(drive_.currentRecordPos)]->letters.c_str());
   }
   const std::uint64_t totalBytes = shared_->totalBytes.load();
   const std::uint64_t freeBytes = shared_->freeBytes.load();
 
   auto* bar = m_pm.FindControl<ui::CProgressUI>(u"slider_operator_size");
-  const shell::CapacityLook look = shell::CapacityLookFor(totalBytes, freeBytes, m_bDarkMode);
+  const shell::CapacityLook look =
+      shell::CapacityLookFor(totalBytes, freeBytes, presentation_.m_bDarkMode);
   if (!look.showSizes) {
     // Size not known yet (or a very small volume): an empty bar, the labels
     // keep what they show.
@@ -69,15 +72,15 @@ void CMainWnd::RefreshCapacity() {
       shell::CapacityTextsFor(presentation::GetUiLanguageCode(), totalBytes, freeBytes);
   const ui::CDuiString summary(texts.summary);
   const ui::CDuiString freeText(texts.free);
-  if (ctl.TotalSize) ctl.TotalSize->SetText(summary);
-  if (ctl.UsedSize) {
-    ctl.UsedSize->SetText(freeText);
-    ctl.UsedSize->SetTextColor(look.freeTextColor);
+  if (controls_.TotalSize) controls_.TotalSize->SetText(summary);
+  if (controls_.UsedSize) {
+    controls_.UsedSize->SetText(freeText);
+    controls_.UsedSize->SetTextColor(look.freeTextColor);
   }
-  if (ctl.TotalSize_Manager && ctl.UsedSize_Manager && ctl.SurplusSize_Manager) {
-    ctl.TotalSize_Manager->SetText(summary);
-    ctl.UsedSize_Manager->SetText(ui::CDuiString(texts.used));
-    ctl.SurplusSize_Manager->SetText(freeText);
+  if (controls_.TotalSize_Manager && controls_.UsedSize_Manager && controls_.SurplusSize_Manager) {
+    controls_.TotalSize_Manager->SetText(summary);
+    controls_.UsedSize_Manager->SetText(ui::CDuiString(texts.used));
+    controls_.SurplusSize_Manager->SetText(freeText);
   }
   if (bar) {
     if (!look.barBkImage.empty()) bar->SetBkImage(ui::CDuiString(look.barBkImage));

@@ -8,94 +8,87 @@
 #include "client/shell/trace.h"
 #include "common/bridge/bridge_api.h"
 
-namespace {
+// The click table. Defined in a member so that its actions may call the
+// window's private members.
+CMainWnd::ClickAction CMainWnd::ClickActionFor(std::u16string_view sender) {
+  struct ClickRow {
+    std::initializer_list<std::u16string_view> senders;
+    ClickAction action;
+  };
+  static const ClickRow kClickRows[] = {
+      {{u"Btn_Encrypt", u"btn_Checkcancel", u"btn_manageFP_back"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.OpenSecuritySettings(); }},
+      {{u"Btn_SafePwd_mode", u"Btn_SafePwd_mode_n", u"Btn_manage_setPwd", u"Btn_Safe_mode_main"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.OpenPasswordPage(); }},
+      {{u"Btn_SafeFP_mode"},
+       [](CMainWnd& w, ui::TNotifyUI&) {
+         w.AskPasswordCheck(CheckAction::kToggleFingerprintUnlock);
+       }},
+      {{u"btn_manage_fp"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.AskPasswordCheck(CheckAction::kManageFingerprints); }},
+      {{u"btn_manager_changePwd", u"btn_manager_changePwd_n"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_CHANGE_PWD); }},
+      {{u"add_confirm_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ConfirmSetPassword(); }},
+      {{u"confirm_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ConfirmChangePassword(); }},
+      {{u"delete_confirm_btn"},
+       [](CMainWnd& w, ui::TNotifyUI& msg) {
+         msg.pSender->SetEnabled(false);
+         w.ConfirmRemovePassword();
+       }},
+      {{u"btn_Checkconfirm"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ConfirmCheckPassword(); }},
+      {{u"manageback_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_HOME); }},
+      {{u"add_cancel_btn", u"btn_addPwd_back"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_SECURITY_OFF); }},
+      {{u"delete_cancel_btn", u"btn_delete_back", u"cancel_btn", u"btn_modify_back"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_SECURITY_ON); }},
+      {{u"login_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.UnlockWithPassword(); }},
+      {{u"FP_login_btn"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.UnlockWithPasswordFromFingerprintPage(); }},
+      {{u"lost_passwd_btn", u"FP_lost_passwd_btn", u"warning_back_btn"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_FORGOT); }},
+      {{u"formatting_btn"},
+       [](CMainWnd& w, ui::TNotifyUI&) {
+         w.bridge()->fpRunning.store(0);
+         w.ShowPage(PAGE_WARNING);
+       }},
+      {{u"warning_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.StartEraseAndFormatFlow(); }},
+      {{u"manageback_Setting_btn", u"back_Setting_btn", u"warrantyback_Setting_btn",
+        u"aboutback_Setting_btn", u"title_logo", u"back_Main_btn"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.RefreshDriveState(); }},
+      {{u"aboutbtn"}, [](CMainWnd& w, ui::TNotifyUI& msg) { w.ShowMoreMenu(msg.ptMouse); }},
+      {{u"Websit_btn", u"Register_btn", u"Message_btn_CA", u"Message_btn_US"},
+       [](CMainWnd& w, ui::TNotifyUI& msg) { w.OpenInformationLink(msg.pSender->GetName()); }},
+      {{u"readmore_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_MORE_INFO); }},
+      {{u"moreInfo_back_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_ABOUT); }},
+      {{u"Btn_Download"}, [](CMainWnd& w, ui::TNotifyUI&) { w.StartInstallerDownload(); }},
+      {{u"safeRemove"}, [](CMainWnd& w, ui::TNotifyUI&) { w.SafeRemoval(); }},
+      {{u"btn_AddFpback", u"btn_AddFpPass_done"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_FP_MANAGE); }},
+      {{u"btn_AddFP", u"btn_AddFP1", u"Btn_FPFail_cencel", u"FPfailback_Setting_btn"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_FP_SETUP); }},
+      {{u"FQAback_Setting_btn", u"btn_FAQ_Cancel"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_FP_FAILED); }},
+      {{u"btn_FpFail_FAQ"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ShowPage(PAGE_FP_FAQ); }},
+      {{u"btn_startAddFP", u"btn_AddFpPass_more"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.StartFingerprintEnrolment(); }},
+      {{u"btn_cancel_AddFP", u"btn_Fpback"},
+       [](CMainWnd& w, ui::TNotifyUI&) { w.CancelFingerprintEnrolment(); }},
+      {{u"modify", u"save", u"btn_editcencel", u"delete"},
+       [](CMainWnd& w, ui::TNotifyUI& msg) { w.OnFingerprintRowClick(msg); }},
+  };
 
-using Action = void (*)(CMainWnd&, ui::TNotifyUI&);
-
-struct ClickRow {
-  std::initializer_list<std::u16string_view> senders;
-  Action action;
-};
-
-void Page(CMainWnd& w, int page) { w.ShowPage(page); }
-
-const ClickRow kClickRows[] = {
-    {{u"Btn_Encrypt", u"btn_Checkcancel", u"btn_manageFP_back"},
-     [](CMainWnd& w, ui::TNotifyUI&) { w.OpenSecuritySettings(); }},
-    {{u"Btn_SafePwd_mode", u"Btn_SafePwd_mode_n", u"Btn_manage_setPwd", u"Btn_Safe_mode_main"},
-     [](CMainWnd& w, ui::TNotifyUI&) { w.OpenPasswordPage(); }},
-    {{u"Btn_SafeFP_mode"},
-     [](CMainWnd& w, ui::TNotifyUI&) {
-       w.checkAction = 1;
-       w.bridge()->GetFingerprintUnlockState(w.currentDriveIndex);
-       Page(w, PAGE_CHECK_PWD);
-     }},
-    {{u"btn_manage_fp"},
-     [](CMainWnd& w, ui::TNotifyUI&) {
-       w.checkAction = 2;
-       Page(w, PAGE_CHECK_PWD);
-     }},
-    {{u"btn_manager_changePwd", u"btn_manager_changePwd_n"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_CHANGE_PWD); }},
-    {{u"add_confirm_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ConfirmSetPassword(); }},
-    {{u"confirm_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ConfirmChangePassword(); }},
-    {{u"delete_confirm_btn"},
-     [](CMainWnd& w, ui::TNotifyUI& msg) {
-       msg.pSender->SetEnabled(false);
-       w.ConfirmRemovePassword();
-     }},
-    {{u"btn_Checkconfirm"}, [](CMainWnd& w, ui::TNotifyUI&) { w.ConfirmCheckPassword(); }},
-    {{u"manageback_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_HOME); }},
-    {{u"add_cancel_btn", u"btn_addPwd_back"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_SECURITY_OFF); }},
-    {{u"delete_cancel_btn", u"btn_delete_back", u"cancel_btn", u"btn_modify_back"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_SECURITY_ON); }},
-    {{u"login_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.UnlockWithPassword(); }},
-    {{u"FP_login_btn"},
-     [](CMainWnd& w, ui::TNotifyUI&) { w.UnlockWithPasswordFromFingerprintPage(); }},
-    {{u"lost_passwd_btn", u"FP_lost_passwd_btn", u"warning_back_btn"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_FORGOT); }},
-    {{u"formatting_btn"},
-     [](CMainWnd& w, ui::TNotifyUI&) {
-       w.bridge()->fpRunning.store(0);
-       Page(w, PAGE_WARNING);
-     }},
-    {{u"warning_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { w.StartEraseAndFormatFlow(); }},
-    {{u"manageback_Setting_btn", u"back_Setting_btn", u"warrantyback_Setting_btn",
-      u"aboutback_Setting_btn", u"title_logo", u"back_Main_btn"},
-     [](CMainWnd& w, ui::TNotifyUI&) { w.RefreshDriveState(); }},
-    {{u"aboutbtn"}, [](CMainWnd& w, ui::TNotifyUI& msg) { w.ShowMoreMenu(msg.ptMouse); }},
-    {{u"Websit_btn", u"Register_btn", u"Message_btn_CA", u"Message_btn_US"},
-     [](CMainWnd& w, ui::TNotifyUI& msg) { w.OpenInformationLink(msg.pSender->GetName()); }},
-    {{u"readmore_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_MORE_INFO); }},
-    {{u"moreInfo_back_btn"}, [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_ABOUT); }},
-    {{u"Btn_Download"}, [](CMainWnd& w, ui::TNotifyUI&) { w.StartInstallerDownload(); }},
-    {{u"safeRemove"}, [](CMainWnd& w, ui::TNotifyUI&) { w.SafeRemoval(); }},
-    {{u"btn_AddFpback", u"btn_AddFpPass_done"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_FP_MANAGE); }},
-    {{u"btn_AddFP", u"btn_AddFP1", u"Btn_FPFail_cencel", u"FPfailback_Setting_btn"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_FP_SETUP); }},
-    {{u"FQAback_Setting_btn", u"btn_FAQ_Cancel"},
-     [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_FP_FAILED); }},
-    {{u"btn_FpFail_FAQ"}, [](CMainWnd& w, ui::TNotifyUI&) { Page(w, PAGE_FP_FAQ); }},
-    {{u"btn_startAddFP", u"btn_AddFpPass_more"},
-     [](CMainWnd& w, ui::TNotifyUI&) { w.StartFingerprintEnrolment(); }},
-    {{u"btn_cancel_AddFP", u"btn_Fpback"},
-     [](CMainWnd& w, ui::TNotifyUI&) { w.CancelFingerprintEnrolment(); }},
-    {{u"modify", u"save", u"btn_editcencel", u"delete"},
-     [](CMainWnd& w, ui::TNotifyUI& msg) { w.OnFingerprintRowClick(msg); }},
-};
-
-const std::unordered_map<std::u16string_view, Action>& ClickTable() {
   static const auto* table = [] {
-    auto* map = new std::unordered_map<std::u16string_view, Action>();
+    auto* map = new std::unordered_map<std::u16string_view, ClickAction>();
     for (const ClickRow& row : kClickRows) {
-      for (std::u16string_view sender : row.senders) map->emplace(sender, row.action);
+      for (std::u16string_view name : row.senders) map->emplace(name, row.action);
     }
     return map;
   }();
-  return *table;
+  const auto row = table->find(sender);
+  return row == table->end() ? nullptr : row->second;
 }
+
+namespace {
 
 // Show-password boxes and the edits they unmask.
 struct ShowPasswordRow {
@@ -132,14 +125,15 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
       if (ui::CDuiString* link = text->GetLinkContent(0)) OpenInformationLink(*link);
     }
   } else if (type == u"click") {
-    const auto& table = ClickTable();
-    if (auto row = table.find(name); row != table.end()) row->second(*this, msg);
+    if (ClickAction action = ClickActionFor(name)) action(*this, msg);
   } else if (type == u"textchanged") {
     UpdatePasswordEdits();
   } else if (type == u"itemclick" && name == u"DeviceItem" && sender) {
-    currentRecordPos = static_cast<int>(sender->GetTag());
-    if (currentRecordPos >= 0 && currentRecordPos < static_cast<int>(driveRecords.size())) {
-      currentDriveIndex = driveRecords[static_cast<std::size_t>(currentRecordPos)]->index;
+    drive_.currentRecordPos = static_cast<int>(sender->GetTag());
+    if (drive_.currentRecordPos >= 0 &&
+        drive_.currentRecordPos < static_cast<int>(drive_.driveRecords.size())) {
+      drive_.currentDriveIndex =
+          drive_.driveRecords[static_cast<std::size_t>(drive_.currentRecordPos)]->index;
     }
     RefreshDriveState();
   } else if (type == u"selectchanged" && sender) {

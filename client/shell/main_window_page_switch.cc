@@ -9,6 +9,7 @@
 #include "client/shell/main_window.h"
 #include "client/shell/trace.h"
 #include "common/bridge/bridge_api.h"
+#include "common/bridge/fingerprint_unlock_state.h"
 #include "toolkit/png.h"
 
 namespace {
@@ -29,23 +30,23 @@ void WriteSnapshot(ui::CWindowWnd& window, int page) {
 
 void CMainWnd::ShowPage(int page) {
   presentation::PageContext context{
-      .darkMode = m_bDarkMode,
-      .newVersionFound = m_nNewVersion == 1,
-      .newVersion = m_strNewVersion,
+      .darkMode = presentation_.m_bDarkMode,
+      .newVersionFound = update_.m_nNewVersion == 1,
+      .newVersion = update_.m_strNewVersion,
   };
-  if (page == PAGE_SECURITY_ON && bridgeApi) {
+  if (page == PAGE_SECURITY_ON && bridge()) {
     // The sensor answers its status query, and the answer says whether the
     // drive unlocks with a finger; a drive without one answers nothing.
-    const int fingerUnlock = bridgeApi->GetFingerprintUnlockState(currentDriveIndex);
-    context.fingerprintSensor = fingerUnlock >= 0;
-    context.fingerprintUnlockOn = fingerUnlock == 0;
+    const int fingerUnlock = bridge()->GetFingerprintUnlockState(drive_.currentDriveIndex);
+    context.fingerprintSensor = fingerUnlock != kFingerprintUnlockQueryFailed;
+    context.fingerprintUnlockOn = fingerUnlock == kFingerprintUnlockOn;
   }
   // Leaving the fingerprint unlock page ends the watch of the sensor.
   const bool pageChanges = page >= 0 && page < kPageCount && page != CurrentPage();
-  if (pageChanges && CurrentPage() == PAGE_UNLOCK_FP && bridgeApi) {
-    bridgeApi->fpRunning.store(0);
+  if (pageChanges && CurrentPage() == PAGE_UNLOCK_FP && bridge()) {
+    bridge()->fpRunning.store(0);
   }
-  dresser_.ShowPage(page, context, presentation::LanguageFile());
+  presentation_.dresser.ShowPage(page, context, presentation::LanguageFile());
   if (page < 0 || page >= kPageCount) return;
   shell::TraceLine("page " + std::to_string(page));
   WriteSnapshot(*this, page);
@@ -57,17 +58,17 @@ void CMainWnd::ShowPage(int page) {
   }
 }
 
-int CMainWnd::CurrentPage() const { return dresser_.CurrentPage(); }
+int CMainWnd::CurrentPage() const { return presentation_.dresser.CurrentPage(); }
 
 void CMainWnd::ApplyChrome() {
-  if (dresser_.DressChrome(m_bDarkMode)) {
-    const int current = dresser_.CurrentPage();
+  if (presentation_.dresser.DressChrome(presentation_.m_bDarkMode)) {
+    const int current = presentation_.dresser.CurrentPage();
     if (current >= 0) ShowPage(current);
   }
   RefreshSecuritySwitches();
 }
 
 void CMainWnd::ToggleDisplayMode() {
-  m_bDarkMode = presentation::ToggledDisplayMode(m_bDarkMode);
+  presentation_.m_bDarkMode = presentation::ToggledDisplayMode(presentation_.m_bDarkMode);
   ApplyChrome();
 }

@@ -55,10 +55,10 @@ void CMainWnd::StartNoDriveWatch() {
 void CMainWnd::OnAutoExit() {
   // An erase started after the watch had posted: its worker still needs the
   // window and the bridge. The watch counts anew instead.
-  if (shared_->reenumerationWait.load() != 0 || bridgeApi->formatBusy.load() != 0) {
+  if (shared_->reenumerationWait.load() != 0 || bridge()->formatBusy.load() != 0) {
     StartNoDriveWatch();
     return;
   }
-  ShowPopMessage(Text("OtherAlert_AutoExit"), 1);
+  ShowPopMessage(Text("OtherAlert_AutoExit"), kPopModeOk);
   Close(0);
 }

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include "client/shell/main_window.h"
 #include "client/shell/trace.h"
 #include "common/install/install_layout.h"
 #include "platform/process.h"
@@ -137,13 +136,3 @@ int LaunchWithOwnToken(const std::string& program) {
 }
 
 }  // namespace shell
-
-void CMainWnd::CheckService() {
-  const shell::ServiceSupervision& supervision = shell::CurrentServiceSupervision();
-  if (!supervision.active) return;
-  if (shell::IsServiceRunning(supervision.processName)) return;
-  shell::EnsureServiceFiles(supervision);
-  if (ShowPopMessage(Text("OtherAlert_NoServer"), 0) != 1) return;
-  const bool started = supervision.launch && supervision.launch(supervision.ServiceProgram());
-  shell::TraceLine(started ? "service program started" : "service program not started");
-}

@@ -32,8 +32,6 @@ void MainWindowTest::SetUp() {
   setenv("ORLUSSD_TRACE", tracePath_.c_str(), 1);
   UseLanguage("English.ini");
 
-  // Process-wide, as in the client: each test starts with no failed unlock.
-  unlockFailures = 0;
   ASSERT_TRUE(ui::CPaintManagerUI::SetResourceZip(SkinZipData(), SkinZipSize()));
   ui_ = std::make_unique<toolkit::testing::UiDriver>();
   ASSERT_TRUE(bridge_.BindBridgeLibrary(drivesim::testing::DriveSim::LibraryPath()));
@@ -68,6 +66,7 @@ void MainWindowTest::Open(bool watchDevices) {
   options.uiClock = &uiClock_;
   options.threadClock = &threadClock();
   options.watchDevices = watchDevices;
+  options.unlockFailures = &unlockFailures_;
   window_ = new CMainWnd(&bridge_, options);
   hwnd_ = window_->Create(0, CMainWnd::Text("AppName_pwd"), 0x96C80000, 0, 0, 0, 900, 600);
   ASSERT_NE(hwnd_, 0u);

@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "client/security/unlock_failures.h"
 #include "client/shell/main_window.h"
+#include "client/testing/main_window_test_peer.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/testing/step_clock.h"
 #include "emulator/testing/drivesim_fixture.h"
@@ -42,6 +44,11 @@ class MainWindowTest : public drivesim::testing::DriveSimTest {
   bool IsOpen() const;
 
   CMainWnd& window() { return *window_; }
+  // The window's topic state, for what a test sets up and reads back.
+  CMainWndTestPeer peer() { return CMainWndTestPeer(*window_); }
+  // The count of failed unlocks the window keeps: the test's own, so each
+  // test starts with none.
+  security::UnlockFailureCount& unlockFailures() { return unlockFailures_; }
   toolkit::testing::UiDriver& ui() { return *ui_; }
   BridgeApi& bridge() { return bridge_; }
   // The clock of the window's threads (auto-exit watch, capacity refresh).
@@ -73,6 +80,7 @@ class MainWindowTest : public drivesim::testing::DriveSimTest {
   std::unique_ptr<toolkit::testing::UiDriver> ui_;
   BridgeApi bridge_;
   StepClock uiClock_;
+  security::UnlockFailureCount unlockFailures_;
   CMainWnd* window_ = nullptr;
   platform::HWND hwnd_ = 0;
   std::optional<int> quitAfterClose_;

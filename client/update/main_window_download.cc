@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "client/shell/client_messages.h"
 #include "client/shell/trace.h"
 #include "client/update/installer_download.h"
 #include "client/update/main_window_update.h"
@@ -39,7 +38,9 @@ std::string DesktopFolderPicker(CMainWnd& window) {
     const std::string folder = platform::DownloadsFolder();
     if (folder.empty()) return {};
     const ui::CDuiString text(platform::Utf8ToUtf16(folder));
-    return window.ShowPopMessage(text, 0, CMainWnd::Text("Version_Download")) == 1 ? folder : "";
+    const PopResult answer =
+        window.ShowPopMessage(text, kPopModeOkCancel, CMainWnd::Text("Version_Download"));
+    return answer == kPopConfirmed ? folder : "";
   }
   while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
   return std::filesystem::is_directory(chosen) ? chosen : "";
@@ -54,36 +55,16 @@ void SetDownloadControls(CMainWnd& window, bool downloading) {
   }
 }
 
+FolderPicker CurrentFolderPicker() {
+  std::lock_guard<std::mutex> lock(g_pickerMutex);
+  return g_picker;
+}
+
 }  // namespace
-
-int CheckUpdate(CMainWnd& window) {
-  const int result = CheckUpdateForWindow(window.GetHWND());
-  SyncUpdateFields(window);
-  return result;
-}
-
-void SyncUpdateFields(CMainWnd& window) {
-  const UpdateFindings found = UpdateStoreFor(window.GetHWND())->Snapshot();
-  window.m_wstrDownloadUrl = found.downloadUrl;
-  window.m_strDownloadMd5 = found.md5;
-  window.m_nNewVersion = found.newVersion;
-  window.m_strNewVersion = found.newVersionText;
-}
 
 void SetFolderPicker(FolderPicker picker) {
   std::lock_guard<std::mutex> lock(g_pickerMutex);
   g_picker = std::move(picker);
-}
-
-int ChooseDownloadFolder(CMainWnd& window) {
-  window.m_strDownloadDir.clear();
-  FolderPicker picker;
-  {
-    std::lock_guard<std::mutex> lock(g_pickerMutex);
-    picker = g_picker;
-  }
-  window.m_strDownloadDir = picker ? picker(window) : DesktopFolderPicker(window);
-  return window.m_strDownloadDir.empty() ? 0 : 1;
 }
 
 void DownloadProgressToWindow(int /*code*/, int percent, std::intptr_t user) {
@@ -91,27 +72,42 @@ void DownloadProgressToWindow(int /*code*/, int percent, std::intptr_t user) {
                         static_cast<ui::WPARAM>(percent), 0);
 }
 
-void OnInstallerDownloadFinished(CMainWnd& window, ui::WPARAM saved, ui::LPARAM heldOff) {
-  SyncUpdateFields(window);
-  // The count of seconds without a drive starts afresh, and only when there
-  // is still no drive.
-  if (heldOff && window.records().empty()) window.shared().noDrive.store(1);
-  shell::TraceLine(saved ? "download saved" : "download failed");
-  if (!saved) window.ShowPopMessage(CMainWnd::Text("Version_Download_Err_pwd"), 0);
-  SetDownloadControls(window, false);
-}
-
 }  // namespace update
 
+void CMainWnd::SyncUpdateFields() {
+  const update::UpdateFindings found = update::UpdateStoreFor(GetHWND())->Snapshot();
+  update_.m_wstrDownloadUrl = found.downloadUrl;
+  update_.m_strDownloadMd5 = found.md5;
+  update_.m_nNewVersion = found.newVersion;
+  update_.m_strNewVersion = found.newVersionText;
+}
+
+int CMainWnd::ChooseDownloadFolder() {
+  update_.m_strDownloadDir.clear();
+  const update::FolderPicker picker = update::CurrentFolderPicker();
+  update_.m_strDownloadDir = picker ? picker(*this) : update::DesktopFolderPicker(*this);
+  return update_.m_strDownloadDir.empty() ? 0 : 1;
+}
+
+void CMainWnd::OnInstallerDownloadFinished(ui::WPARAM saved, ui::LPARAM heldOff) {
+  SyncUpdateFields();
+  // The count of seconds without a drive starts afresh, and only when there
+  // is still no drive.
+  if (heldOff && drive_.driveRecords.empty()) shared_->noDrive.store(1);
+  shell::TraceLine(saved ? "download saved" : "download failed");
+  if (!saved) ShowPopMessage(Text("Version_Download_Err_pwd"), kPopModeOkCancel);
+  update::SetDownloadControls(*this, false);
+}
+
 void CMainWnd::StartInstallerDownload() {
-  if (!update::ChooseDownloadFolder(*this)) return;
+  if (!ChooseDownloadFolder()) return;
   update::SetDownloadControls(*this, true);
   // No auto-exit while the download runs.
   const bool heldOff = shared().noDrive.exchange(0) == 1;
 
   update::DownloadJob job;
   job.config = update::LoadUpdateConfig();
-  job.folder = m_strDownloadDir;
+  job.folder = update_.m_strDownloadDir;
   job.progress = &update::DownloadProgressToWindow;
   job.user = static_cast<std::intptr_t>(GetHWND());
   std::shared_ptr<WindowSharedState> shared = sharedPtr();
@@ -124,5 +120,5 @@ void CMainWnd::StartInstallerDownload() {
     platform::PostMessage(window, WM_DOWNLOAD_FINISHED,
                           outcome == update::DownloadOutcome::kSaved ? 1 : 0, heldOff ? 1 : 0);
   });
-  if (!started) update::OnInstallerDownloadFinished(*this, 0, heldOff ? 1 : 0);
+  if (!started) OnInstallerDownloadFinished(0, heldOff ? 1 : 0);
 }

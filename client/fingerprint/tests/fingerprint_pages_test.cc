@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/shell/client_messages.h"
+#include "client/shell/window_messages.h"
 #include "client/testing/security_fixture.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
@@ -345,7 +345,7 @@ TEST_F(FingerprintPagesTest, WithTwoDrivesTheFingerIsEnrolledAndRecordedOnTheDri
   ASSERT_EQ(window().records().size(), 2u);
   const int slot = bridge().FindSymbol("second-drive");
   ASSERT_GT(slot, 0);
-  window().currentDriveIndex = slot;  // as choosing it in the device list does
+  peer().currentDriveIndex() = slot;  // as choosing it in the device list does
   window().ShowPage(PAGE_FP_SETUP);
   ASSERT_TRUE(ui().Click(u"btn_startAddFP"));
   touchedDrive = second;
@@ -403,7 +403,7 @@ TEST_F(FingerprintPagesTest, ADriveArrivingEndsAnEnrolmentOrADeleteOfTheDriveSho
 
   // The delete of the other drive's row, answered after the drive shown
   // went away: nothing is deleted.
-  window().currentDriveIndex = bridge().FindSymbol(otherSymbol);
+  peer().currentDriveIndex() = bridge().FindSymbol(otherSymbol);
   window().ShowPage(PAGE_FP_MANAGE);
   ASSERT_EQ(RowNames(), std::vector<std::string>{"other's finger"});
   ui().OnNextModal([&](Driver& d) {
@@ -716,11 +716,11 @@ TEST_F(FingerprintUnlockTest, AMatchingFingerUnlocksAndAStrangerShowsTheErrorPic
   Finger("up");
   ASSERT_TRUE(RunUntil([&] { return Picture() == u"FP_login.png"; }));
 
-  unlockFailures = 4;
+  unlockFailures() = security::UnlockFailureCount(4);
   Finger("match 1");
   ASSERT_TRUE(RunUntil([&] { return Picture() == u"FP_login_Pass.png"; }));
-  EXPECT_EQ(unlockFailures, 0);
-  EXPECT_EQ(window().pendingOperation, kPendingUnlock);
+  EXPECT_EQ(unlockFailures().count(), 0);
+  EXPECT_EQ(peer().pendingOperation(), kPendingUnlock);
   ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
   Finger("up");
   // The recheck leaves the locked pages.

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "client/testing/main_window_fixture.h"
-#include "client/update/main_window_update.h"
+#include "client/update/update_check.h"
 #include "client/update/testing/fake_update_service.h"
 #include "platform/testing/eventually.h"
 #include "toolkit/clipboard.h"
@@ -55,14 +55,14 @@ class MoreMenuTest : public shell::testing::MainWindowTest {
   ui::CMenuWnd* OpenMenu() {
     EXPECT_TRUE(ui().Click(u"aboutbtn"));
     ui().RunPending();
-    return window().menuWnd;
+    return peer().menuWnd();
   }
   ui::CMenuElementUI* Entry(const char16_t* name) {
-    ui::CControlUI* control = window().menuWnd->FindControl(name);
+    ui::CControlUI* control = peer().menuWnd()->FindControl(name);
     return ui::ControlCast<ui::CMenuElementUI>(control);
   }
   void Choose(const char16_t* name) {
-    window().menuWnd->Choose(Entry(name));
+    peer().menuWnd()->Choose(Entry(name));
     ui().RunPending();
   }
   std::vector<std::string> Opened() const {
@@ -138,19 +138,18 @@ TEST_F(MoreMenuTest, TheModeSwitchRedrawsTheCurrentPage) {
   OpenMenu();
   Choose(u"Menu_Test3");
   ASSERT_EQ(window().CurrentPage(), PAGE_VERSION);
-  const std::uint8_t before = window().m_bDarkMode;
+  const std::uint8_t before = peer().darkMode();
   ClearTrace();
   OpenMenu();
   Choose(u"Menu_Test4");
-  EXPECT_NE(window().m_bDarkMode, before);
+  EXPECT_NE(peer().darkMode(), before);
   EXPECT_EQ(window().CurrentPage(), PAGE_VERSION);
   EXPECT_EQ(PagesShown(), std::vector<int>{PAGE_VERSION});
   OpenMenu();
-  EXPECT_EQ(Entry(u"Menu_Test4")->GetText(), window().m_bDarkMode
-                                                 ? CMainWnd::Text("More_NormalMode")
-                                                 : CMainWnd::Text("More_DarkMode"));
+  EXPECT_EQ(Entry(u"Menu_Test4")->GetText(), peer().darkMode() ? CMainWnd::Text("More_NormalMode")
+                                                               : CMainWnd::Text("More_DarkMode"));
   Choose(u"Menu_Test4");
-  EXPECT_EQ(window().m_bDarkMode, before);
+  EXPECT_EQ(peer().darkMode(), before);
 }
 
 TEST_F(MoreMenuTest, TheAboutPageShowsAndCopiesTheWholeSupportAddress) {

@@ -211,7 +211,7 @@ TEST_F(PasswordPagesTest, ASetPasswordLocksTheDriveWhichThenOpensOnlyWithItAndSh
   EXPECT_TRUE(ui().Find(u"add_first_edit")->GetText().IsEmpty());
   EXPECT_TRUE(ui().Find(u"add_sec_edit")->GetText().IsEmpty());
   ASSERT_TRUE(RunUntil([&] { return ui().Find(u"add_confirm_btn")->IsEnabled(); }));
-  EXPECT_EQ(window().pendingOperation, kPendingPasswordSet);
+  EXPECT_EQ(peer().pendingOperation(), kPendingPasswordSet);
   EXPECT_EQ(sim().Drive(id)["hint"].asString(), "the usual");
 
   ExpectTheUnlockPageKnows(id, u"n3w-pass", "the usual");
@@ -313,7 +313,7 @@ TEST_F(PasswordPagesTest, RemovingAsksForTheRightPasswordAndBringsTheDriveBackWi
   ui().Key(platform::VK_RETURN);
   EXPECT_EQ(window().CurrentPage(), PAGE_WAIT);
   ASSERT_TRUE(RunUntil([&] { return ui().IsEnabled(u"delete_confirm_btn"); }));
-  EXPECT_EQ(window().pendingOperation, kPendingPasswordRemoved);
+  EXPECT_EQ(peer().pendingOperation(), kPendingPasswordRemoved);
   ASSERT_TRUE(WaitForDriveState(id, kSecurityNoPassword));
   Arrival();
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
@@ -321,21 +321,24 @@ TEST_F(PasswordPagesTest, RemovingAsksForTheRightPasswordAndBringsTheDriveBackWi
 
 TEST_F(PasswordPagesTest, TheCheckPageLeadsWhereItWasOpenedFor) {
   const int id = OpenDrive(true, /*withSensor=*/true);
-  window().fingerList.clear();
+  peer().fingerList().clear();
   struct Case {
-    int action;
+    CheckAction action;
     const char16_t* password;
     int page;
     bool fpUnlockAfter;
   } const cases[] = {
-      {1, u"wrong-pw", PAGE_CHECK_PWD, false},
-      {1, u"abcd1234", PAGE_FP_SETUP, true},      // off: switched on, no finger yet
-      {1, u"abcd1234", PAGE_SECURITY_ON, false},  // on: switched off
-      {2, u"abcd1234", PAGE_FP_MANAGE, false},
+      {CheckAction::kToggleFingerprintUnlock, u"wrong-pw", PAGE_CHECK_PWD, false},
+      // Off: switched on, no finger yet.
+      {CheckAction::kToggleFingerprintUnlock, u"abcd1234", PAGE_FP_SETUP, true},
+      // On: switched off.
+      {CheckAction::kToggleFingerprintUnlock, u"abcd1234", PAGE_SECURITY_ON, false},
+      {CheckAction::kManageFingerprints, u"abcd1234", PAGE_FP_MANAGE, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(ui::CDuiString(c.password).ToUtf8() + " action " + std::to_string(c.action));
-    window().checkAction = c.action;
+    SCOPED_TRACE(ui::CDuiString(c.password).ToUtf8() + " action " +
+                 std::to_string(static_cast<int>(c.action)));
+    peer().checkAction() = c.action;
     window().ShowPage(PAGE_CHECK_PWD);
     TypeInto(u"Check_edit", c.password);
     ui().Key(platform::VK_RETURN);

@@ -108,7 +108,7 @@ TEST_F(SettingsAndEraseTest, AForgottenPasswordErasesPartitionsAndFormatsTheDriv
   StartErase();
   EXPECT_FALSE(ui().IsEnabled(u"warning_btn"));
   EXPECT_FALSE(ui().IsEnabled(u"closebtn"));
-  EXPECT_EQ(window().pendingOperation, kPendingErase);
+  EXPECT_EQ(peer().pendingOperation(), kPendingErase);
   ASSERT_TRUE(Finished());
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
   EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
@@ -157,8 +157,8 @@ TEST_F(SettingsAndEraseTest, EachFailingStepIsSaidForWhatItLeftAndFreesThePage) 
     StartErase();
     ASSERT_TRUE(Finished());
     bridge().SetClock(platform::Clock::Real());
-    EXPECT_EQ(Popups(), std::vector<std::string>{Key(c.erased ? "Format_ErasedFormatAgain"
-                                                              : "Format_Faild")});
+    EXPECT_EQ(Popups(), std::vector<std::string>{
+                            Key(c.erased ? "Format_ErasedFormatAgain" : "Format_Faild")});
     EXPECT_TRUE(ui().IsEnabled(u"closebtn"));
     ASSERT_TRUE(WaitForDriveState(id, c.erased ? kSecurityNoPassword : kSecurityLocked));
     const Json::Value drive = sim().Drive(id);
@@ -169,7 +169,7 @@ TEST_F(SettingsAndEraseTest, EachFailingStepIsSaidForWhatItLeftAndFreesThePage) 
     ASSERT_TRUE(ui().Click(u"title_logo"));
     EXPECT_EQ(Popups().size(), 1u);
     // Nothing waits for the drive any more: unplugging it now is no drive.
-    EXPECT_EQ(window().pendingOperation, kPendingNone);
+    EXPECT_EQ(peer().pendingOperation(), kPendingNone);
     Fail("clear");
     ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
     Removal();
@@ -217,7 +217,7 @@ TEST_F(SettingsAndEraseTest, AnErasedDriveWithoutFileSystemIsFormattedFromTheWin
   EXPECT_EQ(Calls(id, "AP_FormatDisk"), 3);
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
   EXPECT_EQ(ui().Text(u"TotalSize"), u"0.00 used of 465.76GB");
-  EXPECT_EQ(window().pendingOperation, kPendingNone);
+  EXPECT_EQ(peer().pendingOperation(), kPendingNone);
   EXPECT_EQ(window().shared().reenumerationWait.load(), 0);
   // The other drive was never touched.
   EXPECT_TRUE(HasFile(sim().Drive(other), "keep.txt"));

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "client/shell/client_messages.h"
+#include "client/shell/window_messages.h"
 #include "client/testing/security_fixture.h"
 #include "common/bridge/bridge_api.h"
 #include "common/bridge/custom_data_block.h"
@@ -33,17 +33,16 @@ class UnlockTest : public SecurityFlowTest {
 
 TEST_F(UnlockTest, AWrongPasswordShowsTheHintAndTheRightOneOpensTheDrive) {
   const int id = OpenLockedDrive();
-  unlockFailures = 0;
   FailOnce();
   EXPECT_EQ(ui().Text(u"login_tip").ToUtf8(), Key("Unlock_Err_Hint") + "blue car");
   EXPECT_EQ(ui().Text(u"login_tip1").ToUtf8(), Key("Pwd_Err_PwdErr"));
   EXPECT_TRUE(ui().IsVisible(u"login_tip") && ui().IsVisible(u"login_tip1"));
   EXPECT_TRUE(ui().Text(u"login_edit").IsEmpty());
   EXPECT_FALSE(ui().IsEnabled(u"login_btn"));
-  EXPECT_EQ(unlockFailures, 1);
+  EXPECT_EQ(unlockFailures().count(), 1);
   EXPECT_EQ(sim().Drive(id)["state"].asInt(), kSecurityLocked);
   // Nothing is pending after a refusal.
-  EXPECT_EQ(window().pendingOperation, kPendingNone);
+  EXPECT_EQ(peer().pendingOperation(), kPendingNone);
 
   // While the login runs nothing can start a second one.
   TypeInto(u"login_edit", u"abcd1234");
@@ -51,8 +50,8 @@ TEST_F(UnlockTest, AWrongPasswordShowsTheHintAndTheRightOneOpensTheDrive) {
   EXPECT_FALSE(ui().IsEnabled(u"login_btn"));
   EXPECT_FALSE(ui().IsEnabled(u"lost_passwd_btn"));
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
-  EXPECT_EQ(unlockFailures, 0);
-  EXPECT_EQ(window().pendingOperation, kPendingUnlock);
+  EXPECT_EQ(unlockFailures().count(), 0);
+  EXPECT_EQ(peer().pendingOperation(), kPendingUnlock);
   EXPECT_EQ(bridge().unlockSettling.load(), 1);
   EXPECT_FALSE(ui().Find(u"login_tip")->IsVisible());
 
@@ -86,7 +85,6 @@ TEST_F(UnlockTest, AfterTheArrivalShowedTheUnlockedDriveTheRecheckChangesNoPage)
 
 TEST_F(UnlockTest, TenFailuresShowTheErrorTheEleventhEjectsAndAReplugStartsAgain) {
   const int id = OpenLockedDrive();
-  unlockFailures = 0;
   for (int i = 0; i < 10; ++i) FailOnce();
   EXPECT_TRUE(ui().ModalLog().empty());
   EXPECT_TRUE(ui().IsVisible(u"login_tip1"));
@@ -98,28 +96,28 @@ TEST_F(UnlockTest, TenFailuresShowTheErrorTheEleventhEjectsAndAReplugStartsAgain
   EXPECT_FALSE(sim().Drive(id)["attached"].asBool());
   EXPECT_FALSE(ui().IsVisible(u"login_tip"));
   EXPECT_FALSE(ui().IsVisible(u"login_tip1"));
-  EXPECT_EQ(unlockFailures, 11);
+  EXPECT_EQ(unlockFailures().count(), 11);
 
   ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
   Arrival();
-  EXPECT_EQ(unlockFailures, 0);
+  EXPECT_EQ(unlockFailures().count(), 0);
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
 }
 
 TEST_F(UnlockTest, ASuccessStartsTheCountAgain) {
   const int id = OpenLockedDrive();
-  unlockFailures = 9;
+  unlockFailures() = security::UnlockFailureCount(9);
   TypeInto(u"login_edit", u"abcd1234");
   ui().Key(platform::VK_RETURN);
   ASSERT_TRUE(WaitForPage(PAGE_WAIT));
-  EXPECT_EQ(unlockFailures, 0);
+  EXPECT_EQ(unlockFailures().count(), 0);
   ASSERT_TRUE(WaitForDriveState(id, kSecurityUnlocked));
 }
 
 TEST_F(UnlockTest, AnEjectionRefusedWhileTheVolumeIsInUseIsSaidAndThePageStays) {
   const int id = OpenLockedDrive();
   ASSERT_EQ(sim().Run({"in-use", std::to_string(id), "on"}).exit_code, 0);
-  unlockFailures = 10;
+  unlockFailures() = security::UnlockFailureCount(10);
   for (int i = 0; i < 2; ++i) {
     ui().OnNextModal([](toolkit::testing::UiDriver& d) { d.Click(u"btn_pop_ok1"); });
   }

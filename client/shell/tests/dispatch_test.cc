@@ -93,10 +93,12 @@ TEST_F(DispatchTest, ThePasswordCheckRemembersWhatItLeadsTo) {
   ASSERT_TRUE(ui().Click(u"formatting_btn"));
   EXPECT_EQ(bridge().fpRunning.load(), 0);  // a fingerprint wait stops before the erase
 
-  for (auto [control, action] : {std::pair{u"Btn_SafeFP_mode", 1}, {u"btn_manage_fp", 2}}) {
+  for (auto [control, action] :
+       {std::pair{u"Btn_SafeFP_mode", CheckAction::kToggleFingerprintUnlock},
+        {u"btn_manage_fp", CheckAction::kManageFingerprints}}) {
     window().ShowPage(PAGE_SECURITY_ON);
     ASSERT_TRUE(ui().Click(control));
-    EXPECT_EQ(window().checkAction, action);
+    EXPECT_EQ(peer().checkAction(), action);
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(DriveCapacityTest, HomePageShowsTheVolumesFigures) {
     EXPECT_EQ(LabelText(u"TotalSize"), c.summary);
     EXPECT_EQ(LabelText(u"UsedSize"), c.freeText);
     if (c.color != 0) {
-      EXPECT_EQ(window().ctl.UsedSize->GetTextColor(), c.color);
+      EXPECT_EQ(peer().usedSizeLabel()->GetTextColor(), c.color);
     }
     EXPECT_EQ(Bar().GetValue(), c.bar < 0 ? Bar().GetMinValue() : c.bar);
     EXPECT_EQ(Bar().GetBkImage().str(), c.bk);
@@ -184,11 +184,11 @@ TEST_F(DriveCapacityTest, OnlyADriveWithAnItemCountsButTheFirstRecordIsCurrent) 
     if (c.cdromLetter) std::ofstream(MapEntry(*c.cdromLetter) + ".type") << "cdrom\n";
     Open();
     EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
-    EXPECT_EQ(window().currentDriveIndex, c.currentDriveIndex);
-    EXPECT_EQ(window().currentRecordPos, 0);
-    EXPECT_EQ(window().multiDrive, 0);
-    EXPECT_EQ(window().opticalDrive, c.opticalDrive);
-    EXPECT_EQ(window().modelName, "ORLU QX500");
+    EXPECT_EQ(peer().currentDriveIndex(), c.currentDriveIndex);
+    EXPECT_EQ(peer().currentRecordPos(), 0);
+    EXPECT_EQ(peer().multiDrive(), 0);
+    EXPECT_EQ(peer().opticalDrive(), c.opticalDrive);
+    EXPECT_EQ(peer().modelName(), "ORLU QX500");
     EXPECT_TRUE(ui().ModalLog().empty());
     CloseWindow();
     if (c.cdromLetter) fs::remove(MapEntry(*c.cdromLetter) + ".type");
@@ -202,7 +202,7 @@ TEST_F(DriveCapacityTest, TwoDriveItemsAreRefusedAndConfirmingEndsTheClientWithM
   ui().OnNextModal([](toolkit::testing::UiDriver& d) { d.Click(u"btn_pop_ok1"); });
   Open();
   EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
-  EXPECT_EQ(window().multiDrive, 1);
+  EXPECT_EQ(peer().multiDrive(), 1);
   EXPECT_EQ(ui().ModalLog(), std::vector<std::string>{"PopMsgDailog"});
   EXPECT_EQ(ui().loop().PendingQuit(), -1);
   // The drive watch still counts a drive as there.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/presentation/display_mode.h"
-#include "client/shell/client_messages.h"
+#include "client/shell/window_messages.h"
 #include "client/testing/main_window_fixture.h"
 #include "platform/letter_map.h"
 #include "platform/message_loop.h"
@@ -68,10 +68,10 @@ TEST_F(MainWindowTest, ArrivalAndRemovalFollowTheDrive) {
   Open();
   ASSERT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
   const int id = sim().Attach("--password abcd1234 --letter E");
-  unlockFailures = 5;
+  unlockFailures() = security::UnlockFailureCount(5);
   Arrival();
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
-  EXPECT_EQ(unlockFailures, 0);
+  EXPECT_EQ(unlockFailures().count(), 0);
   EXPECT_EQ(window().shared().noDrive.load(), 0);
   EXPECT_EQ(uiClock().sleeps, std::vector<int>{1500});  // the volume mounts meanwhile
 
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, AfterAnUnlockTheArrivalWaitsOnlyUntilTheVolumeIsThere) {
     Open();
     ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
     if (c.unlock) {
-      ASSERT_TRUE(bridge().Login("abcd1234", window().currentDriveIndex));
+      ASSERT_TRUE(bridge().Login("abcd1234", peer().currentDriveIndex()));
       ASSERT_TRUE(DriveSim::WaitUntil([&] {
         const Json::Value drive = sim().Drive(id);
         return drive["state"].asInt() == 2 && drive["present"].asBool() &&
@@ -143,12 +143,12 @@ TEST_F(MainWindowTest, DeviceEventsWaitWhileTheDriveIsBusy) {
 
   // An unlock settling: the removal of the locked volume shows the wait
   // page once, the arrival then the page for the new state.
-  window().pendingOperation = kPendingUnlock;
+  peer().pendingOperation() = kPendingUnlock;
   bridge().unlockSettling.store(1);
   ASSERT_EQ(sim().Run({"detach", std::to_string(id)}).exit_code, 0);
   Removal();
   EXPECT_EQ(window().CurrentPage(), PAGE_WAIT);
-  EXPECT_EQ(window().pendingOperation, kPendingNone);
+  EXPECT_EQ(peer().pendingOperation(), kPendingNone);
   ASSERT_EQ(sim().Run({"attach", std::to_string(id)}).exit_code, 0);
   Arrival();
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);  // it came back locked
@@ -165,14 +165,14 @@ TEST_F(MainWindowTest, WithTwoDrivesTheRemovalOfOneKeepsTheOtherUnlessAnUnlockSe
   ASSERT_EQ(window().records().size(), 2u);
 
   bridge().unlockSettling.store(1);
-  window().pendingOperation = kPendingUnlock;
+  peer().pendingOperation() = kPendingUnlock;
   ClearTrace();
   ASSERT_EQ(sim().Run({"detach", std::to_string(first)}).exit_code, 0);
   Removal();
   // Settling: no refresh, the wait page, and the flags cleared.
   EXPECT_EQ(PagesShown(), std::vector<int>{PAGE_WAIT});
   EXPECT_EQ(bridge().unlockSettling.load(), 0);
-  EXPECT_EQ(window().pendingOperation, kPendingNone);
+  EXPECT_EQ(peer().pendingOperation(), kPendingNone);
 
   Removal();  // another volume went: the remaining drive's page
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
@@ -188,18 +188,18 @@ TEST_F(MainWindowTest, AnotherDeviceComingAndGoingLeavesOurDriveShown) {
   sim().Attach("--password abcd1234 --letter E");
   Open();
   ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
-  ASSERT_EQ(window().currentDriveIndex, 1);
+  ASSERT_EQ(peer().currentDriveIndex(), 1);
 
   ASSERT_EQ(sim().Run({"detach", std::to_string(other)}).exit_code, 0);
   Removal();
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
-  EXPECT_EQ(window().currentDriveIndex, 0);
+  EXPECT_EQ(peer().currentDriveIndex(), 0);
 
   ASSERT_EQ(sim().Run({"attach", std::to_string(other)}).exit_code, 0);
   Arrival();
   EXPECT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
-  EXPECT_EQ(window().currentDriveIndex, 1);
-  EXPECT_EQ(bridge().GetDriveSecurityState(window().currentDriveIndex), kSecurityLocked);
+  EXPECT_EQ(peer().currentDriveIndex(), 1);
+  EXPECT_EQ(bridge().GetDriveSecurityState(peer().currentDriveIndex()), kSecurityLocked);
 }
 
 // A USB stick of another product is no drive of ours: the client still
@@ -223,16 +223,16 @@ TEST_F(MainWindowTest, TheRecheckTimerRefreshesOnlyTheWaitingPages) {
   ASSERT_EQ(window().CurrentPage(), PAGE_UNLOCK_PWD);
   // The drive opened, but no device event came.
   ASSERT_EQ(sim().Run("reenumerate-delay 0").exit_code, 0);
-  ASSERT_TRUE(bridge().Login("abcd1234", window().currentDriveIndex));
+  ASSERT_TRUE(bridge().Login("abcd1234", peer().currentDriveIndex()));
   ASSERT_TRUE(DriveSim::WaitUntil([&] { return sim().Drive(id)["state"].asInt() == 2; }));
-  window().pendingOperation = kPendingUnlock;
+  peer().pendingOperation() = kPendingUnlock;
   window().ShowPage(PAGE_WAIT);
   window().SetTimer(TIMER_STATE_RECHECK, 5000);
   ui().Advance(std::chrono::milliseconds(4999));
   EXPECT_EQ(window().CurrentPage(), PAGE_WAIT);
   ui().Advance(std::chrono::milliseconds(1));
   EXPECT_EQ(window().CurrentPage(), PAGE_HOME);
-  EXPECT_EQ(window().pendingOperation, kPendingNone);
+  EXPECT_EQ(peer().pendingOperation(), kPendingNone);
 
   // Once only, and never on a page the user chose.
   window().ShowPage(PAGE_ABOUT);
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, TwoDrivesThatBothNameADeviceItemAreRefused) {
   sim().Attach("--letter F");
   ui().OnNextModal([](toolkit::testing::UiDriver& d) { d.Click(u"btn_pop_ok1"); });
   Open();
-  EXPECT_EQ(window().multiDrive, 1);
+  EXPECT_EQ(peer().multiDrive(), 1);
   EXPECT_EQ(window().CurrentPage(), PAGE_DISCONNECTED);
   EXPECT_EQ(ui().loop().PendingQuit(), -1);
 }
@@ -323,14 +323,14 @@ TEST_F(MainWindowTest, ClosingSavesTheDisplayMode) {
   sim().Attach("--letter E");
   Open();
   window().ToggleDisplayMode();
-  EXPECT_EQ(window().m_bDarkMode, 1);
+  EXPECT_EQ(peer().darkMode(), 1);
   CloseWindow();
   EXPECT_EQ(presentation::LoadDisplayMode(), 1);
   EXPECT_EQ(QuitAfterClose(), 0);
   // The next window of the same run starts in the saved mode and still gets
   // its messages.
   Open();
-  EXPECT_EQ(window().m_bDarkMode, 1);
+  EXPECT_EQ(peer().darkMode(), 1);
   ClearTrace();
   Removal();
   EXPECT_EQ(Trace().front(),

@@ -96,9 +96,9 @@ TEST_F(DownloadWindowTest, AVerifiedInstallerIsSavedQuietlyInAnyChecksumCase) {
     EXPECT_TRUE(ui().ModalLog().empty());
   }
   // The check made for the download reached the window's fields.
-  EXPECT_EQ(window().m_nNewVersion, 1);
-  EXPECT_EQ(window().m_strNewVersion, "1.2.0");
-  EXPECT_EQ(window().m_strDownloadDir, folder_.string());
+  EXPECT_EQ(peer().newVersion(), 1);
+  EXPECT_EQ(peer().newVersionText(), "1.2.0");
+  EXPECT_EQ(peer().downloadDir(), folder_.string());
 }
 
 TEST_F(DownloadWindowTest, AFailedDownloadSaysSoAndLeavesNothing) {
