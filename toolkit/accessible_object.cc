@@ -18,6 +18,7 @@
 #include "toolkit/list.h"
 #include "toolkit/menu.h"
 #include "toolkit/progress.h"
+#include "toolkit/text_diff.h"
 #include "toolkit/window.h"
 
 namespace toolkit::accessibility {
@@ -745,6 +746,24 @@ AtkObject* ForControl(ui::CControlUI* control) {
   return object;
 }
 
+namespace {
+// The events a screen reader follows a text by: what went, then what came,
+// at the same place (in characters).
+void SendTextEvents(AtkObject* object, std::u16string_view before, const TextChange& change) {
+  const auto position = static_cast<gint>(CharacterCount(before.substr(0, change.at)));
+  if (!change.removed.empty()) {
+    const Utf8Part text(change.removed);
+    g_signal_emit_by_name(object, "text-remove", position,
+                          static_cast<gint>(CharacterCount(change.removed)), text.utf8.c_str());
+  }
+  if (!change.inserted.empty()) {
+    const Utf8Part text(change.inserted);
+    g_signal_emit_by_name(object, "text-insert", position,
+                          static_cast<gint>(CharacterCount(change.inserted)), text.utf8.c_str());
+  }
+}
+}  // namespace
+
 void SendTextChanges(AtkObject* object, bool whole) {
   ORLU_CHECK_OWNER_THREAD(g_objectThread);
   Accessible* self = Self(object);
@@ -766,30 +785,7 @@ void SendTextChanges(AtkObject* object, bool whole) {
   } else if (hiddenLine) {
     // A line that went says nothing; shown again it is read whole.
   } else if (now != before) {
-    // What lies between the common start and the common end, on whole characters.
-    std::size_t head = 0;
-    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
-    if (head > 0 && platform::IsHighSurrogate(before[head - 1])) --head;
-    std::size_t tail = 0;
-    while (tail < before.size() - head && tail < now.size() - head &&
-           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-      ++tail;
-    if (tail > 0 && platform::IsLowSurrogate(now[now.size() - tail])) --tail;
-    const std::u16string_view all(before);
-    const gint position = static_cast<gint>(CharacterCount(all.substr(0, head)));
-    const std::u16string_view removed = all.substr(head, before.size() - head - tail);
-    const std::u16string_view inserted =
-        std::u16string_view(now).substr(head, now.size() - head - tail);
-    if (!removed.empty()) {
-      const Utf8Part text(removed);
-      g_signal_emit_by_name(object, "text-remove", position,
-                            static_cast<gint>(CharacterCount(removed)), text.utf8.c_str());
-    }
-    if (!inserted.empty()) {
-      const Utf8Part text(inserted);
-      g_signal_emit_by_name(object, "text-insert", position,
-                            static_cast<gint>(CharacterCount(inserted)), text.utf8.c_str());
-    }
+    SendTextEvents(object, before, DiffText(before, now));
   }
   platform::SecureZero(before);
   before.swap(now);
