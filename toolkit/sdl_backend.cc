@@ -472,8 +472,8 @@ ui::WPARAM VirtualKey(SDL_Keycode key) {
     default:
       break;
   }
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<ui::WPARAM>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<ui::WPARAM>('0' + (key - SDLK_0));
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<ui::WPARAM>(key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<ui::WPARAM>(key - SDLK_0);
   return 0;
 }
 
