@@ -4,7 +4,8 @@ CMAKE_FLAGS ?=
 # Seconds of `make fuzz` per fuzz target.
 FUZZ_SECONDS ?= 180
 
-.PHONY: all deps build fuzz-build test test-asan test-tsan test-systemd fuzz demo bench package format tidy clean
+.PHONY: all deps build fuzz-build test test-asan test-tsan test-systemd fuzz demo bench package format tidy clean \
+  windows test-windows
 
 all: build
 
@@ -46,6 +47,18 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	JOBS=$(JOBS) scripts/run-tsan-tests.sh build-tsan
 
+# Windows: the cross build with MinGW-w64 (build-windows/bin: the programs, the
+# bridge DLL and the tests as .exe) and its tests under Wine (docs/windows.md).
+# The libraries Windows lacks are built once into a shared cache
+# (scripts/cross-libraries.sh).
+windows: deps
+	cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build-windows -j $(JOBS)
+
+test-windows: windows
+	scripts/run-wine-tests.sh build-windows -j $(JOBS)
+
 demo: build
 	scripts/demo.sh build
 
@@ -71,4 +84,4 @@ format:
 	find . -path ./build\* -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-windows

@@ -15,10 +15,21 @@ function(orlu_add_test name)
   cmake_parse_arguments(T "THREADED;SERIAL" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(WIN32 AND name IN_LIST ORLU_WINDOWS_PENDING)
+    return()
+  endif()
   # gtest_discover_tests runs each case (and the listing) through the
   # target's emulator before CMake 3.29, through its TEST_LAUNCHER since.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ORLU_TEST_WORLD}
-    TEST_LAUNCHER ${ORLU_TEST_WORLD})
+  # On Windows that is Wine, and the cases are listed when ctest runs, not
+  # at build time, so that building needs no Wine.
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ORLU_WINE_TEST_WORLD}")
+    set(discovery_mode PRE_TEST)
+  else()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ORLU_TEST_WORLD}
+      TEST_LAUNCHER ${ORLU_TEST_WORLD})
+    set(discovery_mode POST_BUILD)
+  endif()
   # One label per test: gtest_discover_tests splits a list-valued property.
   set(label unit)
   if(T_THREADED)
@@ -31,6 +42,6 @@ function(orlu_add_test name)
   if(T_SERIAL)
     set(serial ON)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery_mode}
     PROPERTIES LABELS ${label} TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
