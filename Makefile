@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 # Seconds of `make fuzz` per fuzz target.
 FUZZ_SECONDS ?= 180
 
-.PHONY: all deps build fuzz-build test test-asan test-tsan test-systemd fuzz demo bench package format clean \
+.PHONY: all deps build fuzz-build test test-asan test-tsan test-systemd fuzz demo bench package format tidy clean \
   windows test-windows
 
 all: build
@@ -74,6 +74,11 @@ package: build
 # `make test`.
 test-systemd: package
 	cmake/packaging/systemd_test.sh build
+
+# clang-tidy (.clang-tidy's checks) on the C++ files changed since this branch
+# left main, or in the last commit on main; TIDY_BASE=<commit> to choose.
+tidy: build
+	JOBS=$(JOBS) scripts/clang-tidy-changed.sh build $(TIDY_BASE)
 
 format:
 	find . -path ./build\* -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i

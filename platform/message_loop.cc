@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/thread_checker.h"
+
 namespace platform {
 namespace {
 
@@ -116,6 +118,8 @@ struct LoopCore {
 
   Clock& clock;
   const std::thread::id owner;
+  // Asserts that the owner-only members below and in MessageLoop run on `owner`.
+  [[no_unique_address]] ThreadChecker ownerThread;
 
   mutable std::mutex mutex;
   std::deque<QueuedMessage> queue;  // guarded by mutex
@@ -258,6 +262,7 @@ MessageLoop::~MessageLoop() {
 MessageLoop* MessageLoop::ForCurrentThread() { return currentLoop; }
 
 HWND MessageLoop::AddWindow(MessageTarget* target) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   auto& registry = Registry();
   std::lock_guard lock(registry.mutex);
   const HWND hwnd = registry.nextHandle++;
@@ -266,6 +271,7 @@ HWND MessageLoop::AddWindow(MessageTarget* target) {
 }
 
 void MessageLoop::RemoveWindow(HWND hwnd) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   {
     auto& registry = Registry();
     std::lock_guard lock(registry.mutex);
@@ -287,13 +293,18 @@ void MessageLoop::RemoveWindow(HWND hwnd) {
 }
 
 void MessageLoop::SetEventSource(EventSource* source) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   std::lock_guard lock(impl_->mutex);
   impl_->source = source ? source : &impl_->defaultSource;
 }
 
-int MessageLoop::Run() { return impl_->Pump(nullptr, 0); }
+int MessageLoop::Run() {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
+  return impl_->Pump(nullptr, 0);
+}
 
 int MessageLoop::RunModal(int quitValue) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   ModalFrame frame;
   impl_->modalFrames.push_back(&frame);
   struct Pop {
@@ -304,6 +315,7 @@ int MessageLoop::RunModal(int quitValue) {
 }
 
 void MessageLoop::EndModal(int value) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   if (impl_->modalFrames.empty()) return;
   ModalFrame* frame = impl_->modalFrames.back();
   frame->ended = true;
@@ -311,17 +323,25 @@ void MessageLoop::EndModal(int value) {
 }
 
 void MessageLoop::EndModalAt(int depth, int value) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   if (depth < 1 || depth > static_cast<int>(impl_->modalFrames.size())) return;
   ModalFrame* frame = impl_->modalFrames[static_cast<std::size_t>(depth - 1)];
   frame->ended = true;
   frame->value = value;
 }
 
-void MessageLoop::SetIdleHook(std::function<void()> hook) { impl_->idleHook = std::move(hook); }
+void MessageLoop::SetIdleHook(std::function<void()> hook) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
+  impl_->idleHook = std::move(hook);
+}
 
-int MessageLoop::ModalDepth() const { return static_cast<int>(impl_->modalFrames.size()); }
+int MessageLoop::ModalDepth() const {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
+  return static_cast<int>(impl_->modalFrames.size());
+}
 
 int MessageLoop::RunPending() {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   int handled = 0;
   const auto drain = [&] {
     while (auto message = impl_->Take(/*takeQuit=*/false)) {
@@ -344,6 +364,7 @@ std::optional<int> MessageLoop::PendingQuit() const {
 }
 
 bool MessageLoop::SetTimer(HWND hwnd, UINT_PTR id, std::uint32_t ms, bool oneShot) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   auto entry = FindWindow(hwnd);
   if (!entry || entry->loop != impl_) return false;
   const std::uint32_t period = std::max<std::uint32_t>(ms, 1);
@@ -352,9 +373,13 @@ bool MessageLoop::SetTimer(HWND hwnd, UINT_PTR id, std::uint32_t ms, bool oneSho
   return true;
 }
 
-bool MessageLoop::KillTimer(HWND hwnd, UINT_PTR id) { return impl_->timers.erase({hwnd, id}) > 0; }
+bool MessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
+  return impl_->timers.erase({hwnd, id}) > 0;
+}
 
 std::optional<Clock::TimePoint> MessageLoop::NextTimerDue() const {
+  ORLU_CHECK_OWNER_THREAD(impl_->ownerThread);
   std::optional<Clock::TimePoint> next;
   for (const auto& entry : impl_->timers)
     if (!next || entry.second.due < *next) next = entry.second.due;

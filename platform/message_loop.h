@@ -35,6 +35,9 @@ class EventSource {
   virtual void Wake() = 0;
 };
 
+// Every member but PendingQuit() and clock() belongs to the owning thread
+// (the one that made the loop); builds with assertions stop a call from any
+// other thread (platform/thread_checker.h).
 class MessageLoop {
  public:
   // Binds the loop to the constructing thread. Timers use `clock`.

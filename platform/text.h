@@ -25,6 +25,24 @@ std::string_view TruncateUtf8(std::string_view text, std::size_t maxBytes);
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// One code point (at most U+10FFFF) in UTF-16: one unit, or a surrogate pair
+// above U+FFFF. Returns the number of units written to `out`.
+constexpr std::size_t EncodeUtf16(char32_t cp, char16_t (&out)[2]) {
+  if (cp < 0x10000) {
+    out[0] = static_cast<char16_t>(cp);
+    return 1;
+  }
+  out[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  return 2;
+}
+// The code point of a surrogate pair.
+constexpr char32_t DecodeSurrogatePair(char16_t high, char16_t low) {
+  return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+// One code point (at most U+10FFFF) in UTF-8; returns the bytes written.
+std::size_t EncodeUtf8(char32_t cp, char (&out)[4]);
+
 // The characters (code points) of `text`: a surrogate pair counts once, a
 // lone half once.
 std::size_t CodePointCount(std::u16string_view text);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Counts the project's own include edges between top-level folders and fails
-when one runs upwards or sideways: a folder may include only from its own
-layer's folders below it, never from one of the same layer or above.
+"""Counts the project's own include edges between folders and fails when one
+leads where README.md's map of the folders does not allow: each folder may
+include only from itself and from the folders of its "may use" column. The
+map reaches below the top level where the README's rules do (the client's
+folders, the parts of common/).
 
     include_layers.py [--root DIR] [--report]
 
@@ -15,33 +17,72 @@ import sys
 
 from source_tree import includes, is_test_code, source_files
 
-# Lower number, lower layer. A folder may include from a lower layer and from
-# itself. common/ is counted per child (common/bridge, common/install).
-LAYERS = {
-    "platform": 0,
-    "toolkit": 1,
-    "common": 1,
-    "emulator": 2,
-    "client": 3,
-    "service": 3,
-    "cli": 3,
-    "tools": 4,
+# The client's topic folders: the window's spine and the folders that add
+# their members to it use each other and everything below them.
+CLIENT_TOPIC = ("client", "common", "toolkit", "platform")
+
+# Folder -> the folders it may include from, besides itself. A file belongs to
+# the longest folder named here that holds it; naming a folder allows every
+# folder below it.
+MAY_USE = {
+    "platform": (),
+    "toolkit": ("platform",),
+    "common/bridge": ("platform",),
+    "common/install": ("platform",),
+    "common/passwords": (),
+    "emulator": ("common/bridge", "platform"),
+    "client/shell": CLIENT_TOPIC,
+    "client/drive": CLIENT_TOPIC,
+    "client/security": CLIENT_TOPIC,
+    "client/fingerprint": CLIENT_TOPIC,
+    "client/popups": CLIENT_TOPIC,
+    "client/update": CLIENT_TOPIC,
+    "client/presentation": ("toolkit", "platform"),
+    "client/resources": ("toolkit", "platform"),
+    "service": ("common", "platform"),
+    "cli": ("common", "platform"),
+    "tools": ("client", "toolkit", "platform"),
 }
 
-
-def top_of(path):
-    return path.split("/", 1)[0]
+TOPS = {folder.split("/", 1)[0] for folder in MAY_USE}
 
 
-def edges(root):
+def under(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+def folder_of(path):
+    """The mapped folder that holds `path`; for a path the map does not reach,
+    its folder (the top level with the next part, when there is one)."""
+    named = [folder for folder in MAY_USE if under(path, folder)]
+    if named:
+        return max(named, key=len)
+    parts = path.split("/")
+    return "/".join(parts[:2]) if len(parts) > 2 else parts[0]
+
+
+def allowed(source, target):
+    return target == source or any(under(target, folder) for folder in MAY_USE[source])
+
+
+def scan(root):
+    """(edges between folders with their counts, product files in no mapped folder)."""
     found = collections.Counter()
+    unmapped = []
     for rel in source_files(root):
-        if top_of(rel) not in LAYERS or is_test_code(rel):
+        if rel.split("/", 1)[0] not in TOPS or is_test_code(rel):
+            continue
+        source = folder_of(rel)
+        if source not in MAY_USE:
+            unmapped.append(rel)
             continue
         for _, target, quoted in includes(root, rel):
-            if quoted and top_of(target) in LAYERS and top_of(target) != top_of(rel):
-                found[(top_of(rel), top_of(target))] += 1
-    return found
+            if not quoted or target.split("/", 1)[0] not in TOPS:
+                continue
+            to = folder_of(target)
+            if to != source:
+                found[(source, to)] += 1
+    return found, unmapped
 
 
 def main():
@@ -49,16 +90,19 @@ def main():
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     parser.add_argument("--report", action="store_true", help="print every edge with its count")
     args = parser.parse_args()
-    found = edges(os.path.abspath(args.root))
-    wrong = {edge: n for edge, n in found.items() if LAYERS[edge[1]] >= LAYERS[edge[0]]}
+    found, unmapped = scan(os.path.abspath(args.root))
+    wrong = {edge: n for edge, n in found.items() if not allowed(*edge)}
     if args.report:
         for (source, target), n in sorted(found.items()):
             print(f"{source} -> {target}: {n}")
     print(f"{sum(found.values())} include lines over {len(found)} folder pairs; "
-          f"{len(wrong)} pairs run upwards or sideways")
+          f"{len(wrong)} pairs lead where the map does not allow")
     for (source, target), n in sorted(wrong.items()):
-        print(f"  {source} -> {target}: {n} (layer {LAYERS[source]} -> {LAYERS[target]})")
-    return 1 if wrong else 0
+        uses = ", ".join(MAY_USE[source]) or "nothing"
+        print(f"  {source} -> {target}: {n} ({source} may use {uses})")
+    for rel in unmapped:
+        print(f"  {rel}: its folder is not in the map (MAY_USE)")
+    return 1 if wrong or unmapped else 0
 
 
 if __name__ == "__main__":

@@ -32,7 +32,9 @@ std::atomic<bool> g_started{false};
 NameSource g_nameSource;
 GlibPump* g_pump = nullptr;  // lives as long as the process: the bridge does too
 
-bool OnUiThread() {
+// Whether the bridge runs and this is the UI thread (the one that started it):
+// the guard of what only a running bridge has to tell.
+bool BridgeActiveOnThisThread() {
   return g_active.load(std::memory_order_acquire) && std::this_thread::get_id() == g_uiThread;
 }
 
@@ -164,7 +166,7 @@ void RunLater(std::function<void()> task) {
   if (g_pump) g_pump->Post(std::move(task));
 }
 
-std::string LanguageName(const ui::CControlUI& control) {
+std::string NameFromProgramTexts(const ui::CControlUI& control) {
   return g_nameSource ? g_nameSource(control).ToUtf8() : std::string();
 }
 
@@ -186,12 +188,12 @@ void Start() {
   }).detach();
 }
 
-bool Active() { return OnUiThread(); }
+bool Active() { return BridgeActiveOnThisThread(); }
 
 void SetNameSource(NameSource source) { g_nameSource = std::move(source); }
 
 void WindowShown(ui::CWindowWnd* window, bool shown) {
-  if (!OnUiThread()) return;
+  if (!BridgeActiveOnThisThread()) return;
   AtkObject* object = ForWindow(window);
   Republish(Root());
   atk_object_notify_state_change(object, ATK_STATE_SHOWING, shown);
@@ -204,7 +206,7 @@ void WindowShown(ui::CWindowWnd* window, bool shown) {
 }
 
 void WindowGone(ui::CWindowWnd* window) {
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   if (AtkObject* object = Existing(window)) {
     g_signal_emit_by_name(object, "deactivate");
     g_signal_emit_by_name(object, "destroy");
@@ -219,13 +221,13 @@ void WindowGone(ui::CWindowWnd* window) {
 
 void ControlGone(ui::CControlUI* control) {
   // Objects made without the bus (by tests) go with their controls too.
-  if (!HoldsObjects() || !Existing(control)) return;
+  if (!ObjectsMadeOnThisThread() || !Existing(control)) return;
   Forget(control);
   Emitted();
 }
 
 void FocusChanged(ui::CControlUI* from, ui::CControlUI* to) {
-  if (!OnUiThread()) return;
+  if (!BridgeActiveOnThisThread()) return;
   if (AtkObject* old = from ? Existing(from) : nullptr)
     atk_object_notify_state_change(old, ATK_STATE_FOCUSED, FALSE);
   if (to) atk_object_notify_state_change(ForControl(to), ATK_STATE_FOCUSED, TRUE);
@@ -234,7 +236,7 @@ void FocusChanged(ui::CControlUI* from, ui::CControlUI* to) {
 
 void TextChanged(ui::CControlUI* control) {
   // Objects exist only while someone reads them (a reader on the bus, a test).
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   AtkObject* object = Existing(control);
   if (!object) return;
   // Typing is echoed: a password's by its marks only.
@@ -250,7 +252,7 @@ void TextChanged(ui::CControlUI* control) {
 }
 
 void CaretMoved(ui::CControlUI* control) {
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   AtkObject* object = Existing(control);
   if (!object || !ATK_IS_TEXT(object)) return;
   g_signal_emit_by_name(object, "text-caret-moved", atk_text_get_caret_offset(ATK_TEXT(object)));
@@ -258,7 +260,7 @@ void CaretMoved(ui::CControlUI* control) {
 }
 
 void ValueChanged(ui::CControlUI* control) {
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   AtkObject* object = Existing(control);
   if (!object || !ATK_IS_VALUE(object)) return;
   g_object_notify(G_OBJECT(object), "accessible-value");
@@ -266,7 +268,7 @@ void ValueChanged(ui::CControlUI* control) {
 }
 
 void PageChanged(ui::CControlUI* tabs) {
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   AtkObject* object = Existing(tabs);
   // Nobody has read this window, or the page is already on its way.
   if (!object || !g_pagesPending.insert(object).second) return;
@@ -280,7 +282,7 @@ void PageChanged(ui::CControlUI* tabs) {
 }
 
 void StateChanged(ui::CControlUI* control) {
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   AtkObject* object = Existing(control);
   if (object) {
     AtkStateSet* states = atk_object_ref_state_set(object);
@@ -299,7 +301,7 @@ void StateChanged(ui::CControlUI* control) {
 }
 
 void ChildrenChanged(ui::CControlUI* container) {
-  if (!HoldsObjects()) return;
+  if (!ObjectsMadeOnThisThread()) return;
   AtkObject* object = Existing(container);
   if (!object) return;
   Republish(object);

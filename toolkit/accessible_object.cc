@@ -9,6 +9,7 @@
 
 #include "platform/secure_zero.h"
 #include "platform/text.h"
+#include "platform/thread_checker.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/button.h"
 #include "toolkit/containers.h"
@@ -17,6 +18,7 @@
 #include "toolkit/list.h"
 #include "toolkit/menu.h"
 #include "toolkit/progress.h"
+#include "toolkit/text_diff.h"
 #include "toolkit/window.h"
 
 namespace toolkit::accessibility {
@@ -51,16 +53,23 @@ std::unordered_map<const void*, AtkObject*> g_objects;
 // The thread that made the objects (the UI thread); set with the first one.
 std::atomic<bool> g_made{false};
 std::thread::id g_thread;
+// Asserts that the objects are made, looked up and dropped on that thread only.
+struct ObjectThreadChecker : platform::ThreadChecker {
+  ObjectThreadChecker() { DetachFromThread(); }  // bound by the first object made
+};
+ObjectThreadChecker g_objectThread;
 AtkObject* g_root = nullptr;
 
 Accessible* Self(gpointer object) { return reinterpret_cast<Accessible*>(object); }
 
 ui::CControlUI* ControlOf(gpointer object) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   Accessible* self = Self(object);
   return self->kind == Kind::kControl ? static_cast<ui::CControlUI*>(self->target) : nullptr;
 }
 
 ui::CWindowWnd* WindowOf(gpointer object) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   Accessible* self = Self(object);
   return self->kind == Kind::kWindow ? static_cast<ui::CWindowWnd*>(self->target) : nullptr;
 }
@@ -158,7 +167,7 @@ const gchar* GetName(AtkObject* object) {
     if (name.empty()) name = Utf8(window->GetTitle());
   } else if (ui::CControlUI* control = ControlOf(object)) {
     name = NameOfControl(control);
-    if (name.empty()) name = LanguageName(*control);
+    if (name.empty()) name = NameFromProgramTexts(*control);
   }
   *self->name = name;
   return self->name->c_str();
@@ -672,6 +681,7 @@ GType WindowType() {
 }
 
 AtkObject* Make(GType type, Kind kind, void* target) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   if (!g_made.load(std::memory_order_relaxed)) {
     g_thread = std::this_thread::get_id();
     g_made.store(true, std::memory_order_release);
@@ -686,20 +696,23 @@ AtkObject* Make(GType type, Kind kind, void* target) {
 }  // namespace
 
 AtkObject* Root() {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   if (!g_root) g_root = Make(BaseType(), Kind::kApplication, nullptr);
   return g_root;
 }
 
-bool HoldsObjects() {
+bool ObjectsMadeOnThisThread() {
   return g_made.load(std::memory_order_acquire) && std::this_thread::get_id() == g_thread;
 }
 
 AtkObject* Existing(const void* target) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   auto it = g_objects.find(target);
   return it == g_objects.end() ? nullptr : it->second;
 }
 
 AtkObject* ForWindow(ui::CWindowWnd* window) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   if (!window) return nullptr;
   if (AtkObject* object = Existing(window)) return object;
   AtkObject* object = Make(WindowType(), Kind::kWindow, window);
@@ -708,6 +721,7 @@ AtkObject* ForWindow(ui::CWindowWnd* window) {
 }
 
 AtkObject* ForControl(ui::CControlUI* control) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   if (!control) return nullptr;
   if (AtkObject* object = Existing(control)) return object;
   GType type = BaseType();
@@ -732,7 +746,26 @@ AtkObject* ForControl(ui::CControlUI* control) {
   return object;
 }
 
+namespace {
+// The events a screen reader follows a text by: what went, then what came,
+// at the same place (in characters).
+void SendTextEvents(AtkObject* object, std::u16string_view before, const TextChange& change) {
+  const auto position = static_cast<gint>(CharacterCount(before.substr(0, change.at)));
+  if (!change.removed.empty()) {
+    const Utf8Part text(change.removed);
+    g_signal_emit_by_name(object, "text-remove", position,
+                          static_cast<gint>(CharacterCount(change.removed)), text.utf8.c_str());
+  }
+  if (!change.inserted.empty()) {
+    const Utf8Part text(change.inserted);
+    g_signal_emit_by_name(object, "text-insert", position,
+                          static_cast<gint>(CharacterCount(change.inserted)), text.utf8.c_str());
+  }
+}
+}  // namespace
+
 void SendTextChanges(AtkObject* object, bool whole) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   Accessible* self = Self(object);
   ui::CControlUI* control = ControlOf(object);
   if (!control || !self->sent) return;
@@ -752,36 +785,14 @@ void SendTextChanges(AtkObject* object, bool whole) {
   } else if (hiddenLine) {
     // A line that went says nothing; shown again it is read whole.
   } else if (now != before) {
-    // What lies between the common start and the common end, on whole characters.
-    std::size_t head = 0;
-    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
-    if (head > 0 && platform::IsHighSurrogate(before[head - 1])) --head;
-    std::size_t tail = 0;
-    while (tail < before.size() - head && tail < now.size() - head &&
-           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-      ++tail;
-    if (tail > 0 && platform::IsLowSurrogate(now[now.size() - tail])) --tail;
-    const std::u16string_view all(before);
-    const gint position = static_cast<gint>(CharacterCount(all.substr(0, head)));
-    const std::u16string_view removed = all.substr(head, before.size() - head - tail);
-    const std::u16string_view inserted =
-        std::u16string_view(now).substr(head, now.size() - head - tail);
-    if (!removed.empty()) {
-      const Utf8Part text(removed);
-      g_signal_emit_by_name(object, "text-remove", position,
-                            static_cast<gint>(CharacterCount(removed)), text.utf8.c_str());
-    }
-    if (!inserted.empty()) {
-      const Utf8Part text(inserted);
-      g_signal_emit_by_name(object, "text-insert", position,
-                            static_cast<gint>(CharacterCount(inserted)), text.utf8.c_str());
-    }
+    SendTextEvents(object, before, DiffText(before, now));
   }
   platform::SecureZero(before);
   before.swap(now);
 }
 
 void Forget(const void* target) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   auto it = g_objects.find(target);
   if (it == g_objects.end()) return;
   AtkObject* object = it->second;
@@ -792,6 +803,7 @@ void Forget(const void* target) {
 }
 
 int IndexInParent(AtkObject* child) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   Accessible* self = Self(child);
   if (self->kind == Kind::kApplication) return -1;
   if (ui::CWindowWnd* window = WindowOf(child)) {
@@ -808,6 +820,7 @@ int IndexInParent(AtkObject* child) {
 }
 
 void Republish(AtkObject* object) {
+  ORLU_CHECK_OWNER_THREAD(g_objectThread);
   Accessible* self = Self(object);
   if (!self->published) return;  // nobody has seen the children yet
   const std::vector<void*> before = *self->published;

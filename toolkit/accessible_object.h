@@ -18,8 +18,10 @@ AtkObject* Root();
 // The object of a window or a control, created when missing (null for null).
 AtkObject* ForWindow(ui::CWindowWnd* window);
 AtkObject* ForControl(ui::CControlUI* control);
-// Whether this thread made objects (only it may look them up or drop them).
-bool HoldsObjects();
+// Whether objects were made and this is the thread that made them (only it
+// may look them up or drop them). False before the first object: with no
+// objects there is nothing to tell of a change.
+bool ObjectsMadeOnThisThread();
 // The object already made for a window or control, or null.
 AtkObject* Existing(const void* target);
 // The window or control went: its object turns defunct and is dropped.
@@ -39,8 +41,10 @@ void SendTextChanges(AtkObject* object, bool whole = false);
 // (an action may open a modal pop-up). Defined with the bridge.
 void RunLater(std::function<void()> task);
 
-// The name of an icon-only control from the program's texts ("" when none).
-std::string LanguageName(const ui::CControlUI& control);
+// The name the program's texts give a control that shows no text (an
+// icon-only button), in the user's language, from the source set with
+// SetNameSource; "" when it has none.
+std::string NameFromProgramTexts(const ui::CControlUI& control);
 
 // What a page is announced by: its name, else the first text it shows.
 std::string TitleOf(ui::CControlUI* page);

@@ -9,6 +9,8 @@
 // video calls belong to the thread that started it.
 // Lifetimes: the backend outlives every native window (it lives until the
 // process exits); a host outlives the native window made for it.
+// Operations: every one a backend (or a host) must provide is pure virtual;
+// the few with a default body say why they may be left out.
 #pragma once
 
 #include <memory>
@@ -57,15 +59,17 @@ class WindowHost {
   virtual void OnCloseRequested() = 0;
   virtual void OnMoved(ui::POINT screenTopLeft) = 0;
   // The window lost the keyboard focus to another window or program.
+  // Optional: only a window that goes when the user turns elsewhere (a menu)
+  // acts on it; others keep their state.
   virtual void OnFocusLost() {}
   // The window came back from being minimised.
-  virtual void OnRestored() {}
+  virtual void OnRestored() = 0;
   // Draws the drop shadow into `cr`, an image of `outer` size: the client area
   // grown by the frame's shadowSize on every side.
-  virtual void PaintShadow(cairo_t* /*cr*/, ui::SIZE /*outer*/) {}
+  virtual void PaintShadow(cairo_t* cr, ui::SIZE outer) = 0;
   // The caret of the focused text field, in client coordinates (where an
   // input method puts its candidate list); nothing when no field has focus.
-  virtual std::optional<ui::RECT> TextCaret() { return std::nullopt; }
+  virtual std::optional<ui::RECT> TextCaret() = 0;
 };
 
 // What a window is on the screen (or in memory). Owned by the toolkit window it
@@ -84,13 +88,15 @@ class NativeWindow {
   // keyboard focus.
   virtual void Raise() = 0;
   // The frame of the layout shown (set once the layout is built). The client
-  // area keeps its bounds: a shadow is drawn outside them.
+  // area keeps its bounds: a shadow is drawn outside them. Optional: the
+  // frame is looks only, and a backend that ignores it (nothing on a screen,
+  // or no way to cut corners) shows a square window without a shadow.
   virtual void SetFrame(const WindowFrame& /*frame*/) {}
   // Whether the keyboard's input goes to this window now.
-  virtual bool HasKeyboardFocus() const { return false; }
+  virtual bool HasKeyboardFocus() const = 0;
   // Gives this window the keyboard focus without raising it (a pop-up or a
   // menu that goes hands the keyboard back to its owner).
-  virtual void TakeKeyboardFocus() {}
+  virtual void TakeKeyboardFocus() = 0;
 };
 
 // What a new window is to the desktop.

@@ -71,11 +71,13 @@ const PropertyTable& CControlUI::ControlProperties() {
 }
 
 void CControlUI::SetName(const CDuiString& name) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   name_ = name;
   if (manager_) manager_->InvalidateNameIndex();
 }
 
 void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool /*init*/) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   manager_ = manager;
   parent_ = parent;
 }
@@ -89,6 +91,7 @@ CControlUI* CControlUI::FindSubControl(const CDuiString& name) {
 }
 
 void CControlUI::SetText(const CDuiString& text) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (text_ == text) return;
   text_ = text;
   Invalidate();
@@ -96,36 +99,44 @@ void CControlUI::SetText(const CDuiString& text) {
 }
 
 void CControlUI::SetBkColor(DWORD color) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   bkColor_ = color;
   Invalidate();
 }
 void CControlUI::SetBkColor2(DWORD color) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   bkColor2_ = color;
   Invalidate();
 }
 void CControlUI::SetBorderColor(DWORD color) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   borderColor_ = color;
   Invalidate();
 }
 void CControlUI::SetFocusBorderColor(DWORD color) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   focusBorderColor_ = color;
   Invalidate();
 }
 void CControlUI::SetBorderSize(int size) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   borderSize_ = size < 0 ? 0 : size;
   Invalidate();
 }
 void CControlUI::SetBorderRound(SIZE round) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   borderRound_ = round;
   Invalidate();
 }
 void CControlUI::SetBkImage(const CDuiString& image) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (bkImage_ == image) return;
   bkImage_ = image;
   Invalidate();
 }
 
 void CControlUI::SetPos(RECT rc, bool needInvalidate) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (rc.right < rc.left) rc.right = rc.left;
   if (rc.bottom < rc.top) rc.bottom = rc.top;
   pos_ = rc;
@@ -133,43 +144,53 @@ void CControlUI::SetPos(RECT rc, bool needInvalidate) {
 }
 
 void CControlUI::SetPadding(RECT padding) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   padding_ = padding;
   NeedParentUpdate();
 }
 void CControlUI::SetFixedXY(SIZE xy) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   fixedXY_ = xy;
   NeedParentUpdate();
 }
 void CControlUI::SetFixedWidth(int width) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   fixedWidth_ = width < 0 ? 0 : width;
   NeedParentUpdate();
 }
 void CControlUI::SetFixedHeight(int height) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   fixedHeight_ = height < 0 ? 0 : height;
   NeedParentUpdate();
 }
 void CControlUI::SetMinWidth(int v) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   minWidth_ = v < 0 ? 0 : v;
   NeedParentUpdate();
 }
 void CControlUI::SetMaxWidth(int v) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   maxWidth_ = v < 0 ? 0 : v;
   NeedParentUpdate();
 }
 void CControlUI::SetMinHeight(int v) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   minHeight_ = v < 0 ? 0 : v;
   NeedParentUpdate();
 }
 void CControlUI::SetMaxHeight(int v) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   maxHeight_ = v < 0 ? 0 : v;
   NeedParentUpdate();
 }
 void CControlUI::SetFloat(bool isFloat) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   float_ = isFloat;
   NeedParentUpdate();
 }
 
 void CControlUI::SetFloatPos(RECT rc) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   fixedXY_ = {rc.left, rc.top};
   fixedWidth_ = rc.Width() > 0 ? rc.Width() : 0;
   fixedHeight_ = rc.Height() > 0 ? rc.Height() : 0;
@@ -179,6 +200,7 @@ void CControlUI::SetFloatPos(RECT rc) {
 SIZE CControlUI::EstimateSize(SIZE /*available*/) { return {fixedWidth_, fixedHeight_}; }
 
 void CControlUI::SetVisible(bool visible) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (visible_ == visible) return;
   visible_ = visible;
   if (!visible && manager_) manager_->ReapObjects(this);
@@ -200,6 +222,7 @@ bool CControlUI::IsVisibleOnScreen() const {
 }
 
 void CControlUI::SetEnabled(bool enabled) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   Invalidate();
@@ -207,10 +230,12 @@ void CControlUI::SetEnabled(bool enabled) {
 }
 
 void CControlUI::SetFocus() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (manager_) manager_->SetFocus(this);
 }
 
 AttributeResult CControlUI::ApplyAttribute(std::string_view name, std::string_view value) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   const PropertyTable::Setter* setter = Properties().Find(name);
   if (!setter) return AttributeResult::kUnknown;
   return (*setter)(*this, value) ? AttributeResult::kApplied : AttributeResult::kMalformed;
@@ -245,6 +270,7 @@ void CControlUI::ApplyAttributeList(std::string_view list) {
 }
 
 void CControlUI::DoEvent(TEventUI& event) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   switch (event.Type) {
     case EventType::kButtonDown:
     case EventType::kButtonUp:
@@ -266,6 +292,7 @@ CControlUI* CControlUI::FindControlAt(POINT pt) {
 }
 
 void CControlUI::DoPaint(PaintContext& ctx) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (!IsVisible() || pos_.IsEmpty()) return;
   PaintBkColor(ctx);
   PaintBkImage(ctx);
@@ -275,10 +302,12 @@ void CControlUI::DoPaint(PaintContext& ctx) {
 }
 
 void CControlUI::Invalidate() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (manager_) manager_->Invalidate();
 }
 
 void CControlUI::NeedUpdate() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (manager_) manager_->NeedUpdate();
 }
 

@@ -1,6 +1,9 @@
 // CControlUI: the base of every control: identity, geometry, the common look
 // (background, border, image), state (visible, enabled, focus), events and
 // notifications.
+//
+// Threads: a control belongs to the thread that made it, its window's thread;
+// whatever changes, lays out or draws it runs there (checked in Debug builds).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/thread_checker.h"
 #include "toolkit/dui_string.h"
 #include "toolkit/geometry.h"
 #include "toolkit/property_table.h"
@@ -237,6 +241,8 @@ class CControlUI {
   CControlUI* parent_ = nullptr;
   CPaintManagerUI* manager_ = nullptr;
   RECT pos_;
+  // Asserts the members that change the control run on the thread that made it.
+  [[no_unique_address]] platform::ThreadChecker ownerThread_;
 
  private:
   DWORD bkColor_ = 0;

@@ -19,14 +19,6 @@ namespace {
 using platform::IsHighSurrogate;
 using platform::IsLowSurrogate;
 
-// The longest prefix of `text` of at most `units` UTF-16 units that does not
-// end inside a surrogate pair.
-std::size_t SafePrefix(std::u16string_view text, std::size_t units) {
-  if (units >= text.size()) return text.size();
-  if (units > 0 && IsHighSurrogate(text[units - 1])) --units;
-  return units;
-}
-
 }  // namespace
 
 CEditUI::CEditUI() {
@@ -79,7 +71,7 @@ void CEditUI::TakeText(std::u16string next) {
 
 void CEditUI::SetText(const CDuiString& text) {
   std::u16string_view view = text.view();
-  std::u16string clipped(view.substr(0, SafePrefix(view, static_cast<std::size_t>(maxChar_))));
+  std::u16string clipped(platform::TruncateUtf16(view, static_cast<std::size_t>(maxChar_)));
   const int length = static_cast<int>(clipped.size());
   TakeText(std::move(clipped));
   caret_ = anchor_ = length;
@@ -184,7 +176,7 @@ void CEditUI::ReplaceSel(std::u16string_view input) {
   int selected = GetSelEnd() - GetSelStart();
   std::size_t room =
       static_cast<std::size_t>(std::max(0, maxChar_ - (text_.GetLength() - selected)));
-  clean.resize(SafePrefix(clean, room));
+  clean.resize(platform::TruncateUtf16(clean, room).size());
   if (clean.empty() && selected == 0) {
     platform::SecureZero(clean);
     return;

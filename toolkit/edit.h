@@ -46,9 +46,9 @@ class CEditUI : public CLabelUI {
   // lies: a password is never copied to be measured.
   int CharactersBefore(int units) const;
   int UnitsBefore(int characters) const;
-  // Replaces the selection with `text` as typing would (cut to the maximum
+  // Replaces the selection with `input` as typing would (cut to the maximum
   // length, line breaks dropped); sends "textchanged" when the text changed.
-  void ReplaceSel(std::u16string_view text);
+  void ReplaceSel(std::u16string_view input);
 
   // Text being composed with an input method: shown in place of the selection
   // (at the caret), underlined, with the caret `cursor` units into it, until

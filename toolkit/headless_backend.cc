@@ -19,6 +19,9 @@ class HeadlessWindow final : public NativeWindow {
   void RequestRedraw() override {}
   void SetTextInput(bool) override {}
   void Raise() override {}
+  // No desktop: the keyboard goes nowhere, and input comes through messages.
+  bool HasKeyboardFocus() const override { return false; }
+  void TakeKeyboardFocus() override {}
 };
 
 class HeadlessBackend final : public Backend {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/message_loop.h"
+#include "platform/text.h"
 #include "toolkit/backend.h"
 #include "toolkit/control.h"
 #include "toolkit/dui_string.h"
@@ -184,6 +185,18 @@ class SdlBackend final : public Backend {
   void Handle(const SDL_Event& e);
 
  private:
+  // One function per kind of event; each turns it into window messages.
+  void OnMouseMotion(const SDL_MouseMotionEvent& e);
+  void OnMouseButton(const SDL_MouseButtonEvent& e);
+  void OnMouseWheel(const SDL_MouseWheelEvent& e);
+  void OnKeyDown(const SDL_KeyboardEvent& e);
+  void OnTextInput(const SDL_TextInputEvent& e);
+  void OnWindowEvent(const SDL_WindowEvent& e);
+  // Input for the window with SDL's id `windowId` (nothing once it is gone).
+  void Deliver(Uint32 windowId, ui::UINT msg, ui::WPARAM w, ui::LPARAM l);
+  // Mouse positions in the window to client coordinates (a shadow's margin lies before them).
+  ui::POINT ClientPoint(Uint32 windowId, int x, int y);
+
   // Moving a window by its caption, done here so that it works without a
   // window manager too.
   struct Drag {
@@ -459,8 +472,8 @@ ui::WPARAM VirtualKey(SDL_Keycode key) {
     default:
       break;
   }
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<ui::WPARAM>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<ui::WPARAM>('0' + (key - SDLK_0));
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<ui::WPARAM>(key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<ui::WPARAM>(key - SDLK_0);
   return 0;
 }
 
@@ -496,7 +509,7 @@ void SdlBackend::Compose(Uint32 windowId, const char* utf8, int cursorCodePoints
   for (int cp = 0; cp < cursorCodePoints && units < static_cast<int>(composition.text.size());
        ++cp) {
     const char16_t c = composition.text[static_cast<std::size_t>(units)];
-    units += (c >= 0xD800 && c <= 0xDBFF) ? 2 : 1;
+    units += platform::IsHighSurrogate(c) ? 2 : 1;
   }
   composition.cursor = std::min(units, static_cast<int>(composition.text.size()));
   composing_ = composition.text.empty() ? 0 : windowId;
@@ -517,78 +530,30 @@ void SdlBackend::PlaceTextInput() {
   Sdl().SetTextInputRect(&rect);
 }
 
+void SdlBackend::Deliver(Uint32 windowId, ui::UINT msg, ui::WPARAM w, ui::LPARAM l) {
+  if (SdlWindow* window = Find(windowId)) window->host().DeliverInput(msg, w, l);
+}
+
+ui::POINT SdlBackend::ClientPoint(Uint32 windowId, int x, int y) {
+  SdlWindow* w = Find(windowId);
+  return w ? w->ToClient(x, y) : ui::POINT{x, y};
+}
+
 void SdlBackend::Handle(const SDL_Event& e) {
-  auto deliver = [&](Uint32 windowId, ui::UINT msg, ui::WPARAM w, ui::LPARAM l) {
-    if (SdlWindow* window = Find(windowId)) window->host().DeliverInput(msg, w, l);
-  };
-  // Mouse positions in the window to client coordinates (a shadow's margin lies before them).
-  auto client = [&](Uint32 windowId, int x, int y) {
-    SdlWindow* w = Find(windowId);
-    return w ? w->ToClient(x, y) : ui::POINT{x, y};
-  };
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      if (drag_) {
-        // The window follows the mouse so that the grabbed point stays under it.
-        FollowDrag();
-        break;
-      }
-      deliver(e.motion.windowID, ui::WM_MOUSEMOVE, Modifiers(),
-              ui::MakePointLParam(client(e.motion.windowID, e.motion.x, e.motion.y)));
+      OnMouseMotion(e.motion);
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      if (e.type == SDL_MOUSEBUTTONUP && drag_) {
-        FollowDrag();
-        drag_.reset();
-        break;
-      }
-      const ui::POINT at = client(e.button.windowID, e.button.x, e.button.y);
-      if (e.type == SDL_MOUSEBUTTONDOWN && StartDrag(e.button.windowID, at)) break;
-      ui::UINT msg = e.type == SDL_MOUSEBUTTONUP ? ui::WM_LBUTTONUP
-                     : e.button.clicks >= 2      ? ui::WM_LBUTTONDBLCLK
-                                                 : ui::WM_LBUTTONDOWN;
-      deliver(e.button.windowID, msg, Modifiers(), ui::MakePointLParam(at));
+    case SDL_MOUSEBUTTONUP:
+      OnMouseButton(e.button);
       break;
-    }
-    case SDL_MOUSEWHEEL: {
-      // Sideways scrolling (a tilted wheel, a touchpad) has no meaning here; it must not
-      // scroll down.
-      if (e.wheel.y == 0) break;
-      int x = 0, y = 0;
-      Sdl().GetMouseState(&x, &y);
-      ui::WPARAM delta = static_cast<ui::WPARAM>(e.wheel.y > 0 ? 120 : -120);
-      deliver(e.wheel.windowID, ui::WM_MOUSEWHEEL, delta,
-              ui::MakePointLParam(client(e.wheel.windowID, x, y)));
+    case SDL_MOUSEWHEEL:
+      OnMouseWheel(e.wheel);
       break;
-    }
-    case SDL_KEYDOWN: {
-      const SDL_Keycode key = e.key.keysym.sym;
-      const Uint32 target = KeyTarget(e.key.windowID);
-      // Alt+F4 closes the window as the window manager's close would; done
-      // here so that it works without a window manager too.
-      if (key == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT) &&
-          !(e.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI))) {
-        if (SdlWindow* w = Find(target); w && !e.key.repeat) w->host().OnCloseRequested();
-        break;
-      }
-      // While text is being composed, Escape belongs to the input method: it
-      // cancels the composition and nothing else (a pop-up stays open).
-      if (key == SDLK_ESCAPE && composing_ != 0 && composing_ == target) {
-        Compose(target, "", 0);
-        Sdl().ClearComposition();
-        break;
-      }
-      ui::WPARAM vk = VirtualKey(key);
-      if (!vk) break;
-      deliver(target, platform::WM_KEYDOWN, vk, static_cast<ui::LPARAM>(Modifiers()));
-      // Keys that type a control character, as the text input does not report them.
-      if (vk == platform::VK_RETURN || vk == platform::VK_TAB || vk == platform::VK_BACK ||
-          vk == platform::VK_ESCAPE)
-        deliver(target, platform::WM_CHAR, vk == platform::VK_RETURN ? 13 : vk, 0);
+    case SDL_KEYDOWN:
+      OnKeyDown(e.key);
       break;
-    }
     case SDL_TEXTEDITING:
       Compose(KeyTarget(e.edit.windowID), e.edit.text, e.edit.start);
       break;
@@ -597,44 +562,113 @@ void SdlBackend::Handle(const SDL_Event& e) {
       Compose(KeyTarget(e.editExt.windowID), e.editExt.text, e.editExt.start);
       Sdl().free(e.editExt.text);
       break;
-    case SDL_TEXTINPUT: {
-      const Uint32 target = KeyTarget(e.text.windowID);
-      // Committed text ends the composition it came from.
-      if (composing_ == target) composing_ = 0;
-      std::u16string text = ui::CDuiString::FromUtf8(e.text.text);
-      for (char16_t ch : text) deliver(target, platform::WM_CHAR, ch, 0);
-      deliver(target, ui::WM_TEXTINPUT, 0, reinterpret_cast<ui::LPARAM>(&text));
+    case SDL_TEXTINPUT:
+      OnTextInput(e.text);
       break;
-    }
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_LEAVE:
-          deliver(e.window.windowID, ui::WM_MOUSELEAVE, 0, 0);
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          if (SdlWindow* w = Find(e.window.windowID)) w->host().OnCloseRequested();
-          break;
-        case SDL_WINDOWEVENT_MOVED:
-          if (SdlWindow* w = Find(e.window.windowID))
-            w->host().OnMoved({e.window.data1 + w->margin(), e.window.data2 + w->margin()});
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (SdlWindow* w = Find(e.window.windowID)) w->host().OnFocusLost();
-          break;
-        case SDL_WINDOWEVENT_RESTORED:
-          if (SdlWindow* w = Find(e.window.windowID)) {
-            w->host().OnRestored();
-            w->RequestRedraw();
-          }
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:  // the window surface is made anew
-          if (SdlWindow* w = Find(e.window.windowID)) w->RequestRedraw();
-          break;
-        default:
-          break;
-      }
+      OnWindowEvent(e.window);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::OnMouseMotion(const SDL_MouseMotionEvent& e) {
+  if (drag_) {
+    // The window follows the mouse so that the grabbed point stays under it.
+    FollowDrag();
+    return;
+  }
+  Deliver(e.windowID, ui::WM_MOUSEMOVE, Modifiers(),
+          ui::MakePointLParam(ClientPoint(e.windowID, e.x, e.y)));
+}
+
+void SdlBackend::OnMouseButton(const SDL_MouseButtonEvent& e) {
+  if (e.button != SDL_BUTTON_LEFT) return;
+  const bool up = e.type == SDL_MOUSEBUTTONUP;
+  if (up && drag_) {
+    FollowDrag();
+    drag_.reset();
+    return;
+  }
+  const ui::POINT at = ClientPoint(e.windowID, e.x, e.y);
+  if (!up && StartDrag(e.windowID, at)) return;
+  const ui::UINT msg = up               ? ui::WM_LBUTTONUP
+                       : e.clicks >= 2 ? ui::WM_LBUTTONDBLCLK
+                                       : ui::WM_LBUTTONDOWN;
+  Deliver(e.windowID, msg, Modifiers(), ui::MakePointLParam(at));
+}
+
+void SdlBackend::OnMouseWheel(const SDL_MouseWheelEvent& e) {
+  // Sideways scrolling (a tilted wheel, a touchpad) has no meaning here; it must not
+  // scroll down.
+  if (e.y == 0) return;
+  int x = 0, y = 0;
+  Sdl().GetMouseState(&x, &y);
+  const auto delta = static_cast<ui::WPARAM>(e.y > 0 ? 120 : -120);
+  Deliver(e.windowID, ui::WM_MOUSEWHEEL, delta, ui::MakePointLParam(ClientPoint(e.windowID, x, y)));
+}
+
+void SdlBackend::OnKeyDown(const SDL_KeyboardEvent& e) {
+  const SDL_Keycode key = e.keysym.sym;
+  const Uint32 target = KeyTarget(e.windowID);
+  // Alt+F4 closes the window as the window manager's close would; done
+  // here so that it works without a window manager too.
+  if (key == SDLK_F4 && (e.keysym.mod & KMOD_ALT) &&
+      !(e.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI))) {
+    if (SdlWindow* w = Find(target); w && !e.repeat) w->host().OnCloseRequested();
+    return;
+  }
+  // While text is being composed, Escape belongs to the input method: it
+  // cancels the composition and nothing else (a pop-up stays open).
+  if (key == SDLK_ESCAPE && composing_ != 0 && composing_ == target) {
+    Compose(target, "", 0);
+    Sdl().ClearComposition();
+    return;
+  }
+  const ui::WPARAM vk = VirtualKey(key);
+  if (!vk) return;
+  Deliver(target, platform::WM_KEYDOWN, vk, static_cast<ui::LPARAM>(Modifiers()));
+  // Keys that type a control character, as the text input does not report them.
+  if (vk == platform::VK_RETURN || vk == platform::VK_TAB || vk == platform::VK_BACK ||
+      vk == platform::VK_ESCAPE)
+    Deliver(target, platform::WM_CHAR, vk == platform::VK_RETURN ? 13 : vk, 0);
+}
+
+void SdlBackend::OnTextInput(const SDL_TextInputEvent& e) {
+  const Uint32 target = KeyTarget(e.windowID);
+  // Committed text ends the composition it came from.
+  if (composing_ == target) composing_ = 0;
+  std::u16string text = ui::CDuiString::FromUtf8(e.text);
+  for (char16_t ch : text) Deliver(target, platform::WM_CHAR, ch, 0);
+  Deliver(target, ui::WM_TEXTINPUT, 0, reinterpret_cast<ui::LPARAM>(&text));
+}
+
+void SdlBackend::OnWindowEvent(const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_LEAVE) {
+    Deliver(e.windowID, ui::WM_MOUSELEAVE, 0, 0);
+    return;
+  }
+  SdlWindow* w = Find(e.windowID);
+  if (!w) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      w->host().OnCloseRequested();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      w->host().OnMoved({e.data1 + w->margin(), e.data2 + w->margin()});
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      w->host().OnFocusLost();
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      w->host().OnRestored();
+      w->RequestRedraw();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:  // the window surface is made anew
+      w->RequestRedraw();
       break;
     default:
       break;

@@ -49,7 +49,9 @@ namespace toolkit {
   X(WaitEventTimeout)
 
 struct SdlLibrary {
-#define ORLU_SDL_DECLARE_ENTRY(name) decltype(&::SDL_##name) name = nullptr;
+// `name` is the member's own name here, which no parentheses may enclose.
+#define ORLU_SDL_DECLARE_ENTRY(name) \
+  decltype(&::SDL_##name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
   ORLU_SDL_ENTRIES(ORLU_SDL_DECLARE_ENTRY)
 #undef ORLU_SDL_DECLARE_ENTRY
 };

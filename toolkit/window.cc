@@ -37,6 +37,7 @@ CWindowWnd::~CWindowWnd() {
 
 HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD /*style*/, DWORD /*exStyle*/,
                         int x, int y, int cx, int cy, void* /*menu*/) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   loop_ = platform::MessageLoop::ForCurrentThread();
   if (!loop_) {
     std::fprintf(stderr, "toolkit: a window needs a message loop on its thread\n");
@@ -83,6 +84,7 @@ HWND CWindowWnd::Create(HWND parent, const CDuiString& name, DWORD style, DWORD 
 }
 
 void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (destroyed_) return;
   shown_ = show;
   if (show) {
@@ -99,6 +101,7 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
 }
 
 void CWindowWnd::BringToFront() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (destroyed_) return;
   if (!shown_) ShowWindow(true);
   Unregister(this);
@@ -108,6 +111,7 @@ void CWindowWnd::BringToFront() {
 }
 
 UINT CWindowWnd::ShowModal() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (destroyed_ || !loop_) return 0;
   // The program is closing: a pop-up asked for now is answered "cancelled"
   // without being shown.
@@ -165,6 +169,7 @@ void CWindowWnd::Close(UINT ret) {
 }
 
 void CWindowWnd::DestroyWindow(UINT ret) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (destroyed_) return;
   destroyed_ = true;
   HWND hwnd = hwnd_;
@@ -197,6 +202,7 @@ void CWindowWnd::SetModalHook(std::function<void(CWindowWnd&)> hook) {
 }
 
 void CWindowWnd::CenterWindow() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   SIZE size{bounds_.Width(), bounds_.Height()};
   RECT area{0, 0, 0, 0};
   if (CWindowWnd* owner = FromHandle(owner_)) {
@@ -213,17 +219,20 @@ void CWindowWnd::CenterWindow() {
 void CWindowWnd::SetIcon(UINT /*resourceId*/) {}
 
 void CWindowWnd::Minimize() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   minimized_ = true;
   if (native_) native_->Minimize();
 }
 
 void CWindowWnd::ResizeClient(int cx, int cy) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (cx < 0) cx = bounds_.Width();
   if (cy < 0) cy = bounds_.Height();
   SetWindowPos(bounds_.left, bounds_.top, cx, cy);
 }
 
 void CWindowWnd::SetWindowPos(int x, int y, int cx, int cy) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   bounds_ = {x, y, x + cx, y + cy};
   if (CPaintManagerUI* pm = GetPaintManager()) {
     pm->SetClientSize({cx, cy});
@@ -233,10 +242,14 @@ void CWindowWnd::SetWindowPos(int x, int y, int cx, int cy) {
 }
 
 bool CWindowWnd::SetTimer(UINT_PTR id, UINT ms) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   return loop_ && hwnd_ && !destroyed_ && loop_->SetTimer(hwnd_, id, ms);
 }
 
-bool CWindowWnd::KillTimer(UINT_PTR id) { return loop_ && hwnd_ && loop_->KillTimer(hwnd_, id); }
+bool CWindowWnd::KillTimer(UINT_PTR id) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
+  return loop_ && hwnd_ && loop_->KillTimer(hwnd_, id);
+}
 
 LRESULT CWindowWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return platform::SendMessage(hwnd_, msg, wParam, lParam);
@@ -247,6 +260,7 @@ bool CWindowWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   switch (msg) {
     case platform::WM_CLOSE:
       if (CloseMustWait()) {
@@ -287,11 +301,13 @@ CWindowWnd* CWindowWnd::TopWindow() {
 }
 
 LRESULT CWindowWnd::DeliverInput(UINT msg, WPARAM wParam, LPARAM lParam) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   if (destroyed_) return 0;
   return HandleMessage(msg, wParam, lParam);
 }
 
 cairo_surface_t* CWindowWnd::RenderForPresent() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   CPaintManagerUI* pm = GetPaintManager();
   return pm ? pm->Render() : nullptr;
 }
@@ -302,6 +318,7 @@ bool CWindowWnd::IsCaptionDragPoint(POINT client) {
 }
 
 void CWindowWnd::OnCloseRequested() {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   // While a modal pop-up runs its owner takes no input, the close included:
   // closing it would pull the window from under the pop-up.
   CPaintManagerUI* pm = GetPaintManager();
@@ -321,6 +338,7 @@ std::optional<RECT> CWindowWnd::TextCaret() {
 }
 
 void CWindowWnd::OnMoved(POINT screenTopLeft) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   bounds_ = bounds_.Offset(screenTopLeft.x - bounds_.left, screenTopLeft.y - bounds_.top);
   if (CPaintManagerUI* pm = GetPaintManager()) pm->SetScreenOrigin(screenTopLeft);
 }
@@ -423,6 +441,7 @@ LRESULT WindowImplBase::OnCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  ORLU_CHECK_OWNER_THREAD(ownerThread_);
   // A click on a window closes the menus it opened.
   if (msg == WM_LBUTTONDOWN) CMenuWnd::CloseMenusOwnedBy(GetHWND());
   bool handled = true;

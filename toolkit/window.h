@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/message_loop.h"
+#include "platform/thread_checker.h"
 #include "toolkit/backend.h"
 #include "toolkit/control.h"
 #include "toolkit/dialog_builder.h"
@@ -106,6 +107,10 @@ class CWindowWnd : public platform::MessageTarget, protected toolkit::WindowHost
   std::optional<RECT> TextCaret() override;
 
   toolkit::NativeWindow* native() const { return native_.get(); }
+
+  // Asserts the members that change the window run on the thread that made
+  // it. GetHWND, PostMessage, SendMessage and Close are for every thread.
+  [[no_unique_address]] platform::ThreadChecker ownerThread_;
 
  private:
   HWND hwnd_ = 0;

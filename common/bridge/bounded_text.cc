@@ -1,5 +1,7 @@
 #include "common/bridge/bounded_text.h"
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -58,16 +60,10 @@ std::size_t Utf8ToUtf16Bounded(const char* src, std::size_t srcBytes, char16_t* 
   std::size_t written = 0;
   std::size_t i = 0;
   while (i < end) {
-    char32_t cp = DecodeUtf8(bytes, end, i);
-    std::size_t need = cp >= 0x10000 ? 2 : 1;
+    char16_t units[2];
+    const std::size_t need = platform::EncodeUtf16(DecodeUtf8(bytes, end, i), units);
     if (written + need > dstUnits - 1) break;
-    if (need == 2) {
-      cp -= 0x10000;
-      dst[written++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      dst[written++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      dst[written++] = static_cast<char16_t>(cp);
-    }
+    for (std::size_t k = 0; k < need; ++k) dst[written++] = units[k];
   }
   dst[written] = 0;
   return written;
@@ -80,37 +76,18 @@ std::size_t Utf16ToUtf8Bounded(const char16_t* src, std::size_t srcUnits, char* 
   for (std::size_t i = 0; src && i < srcUnits && src[i] != 0;) {
     char32_t cp = src[i];
     std::size_t used = 1;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 < srcUnits && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+    if (platform::IsHighSurrogate(src[i])) {
+      if (i + 1 < srcUnits && platform::IsLowSurrogate(src[i + 1])) {
+        cp = platform::DecodeSurrogatePair(src[i], src[i + 1]);
         used = 2;
       } else {
         cp = kReplacement;
       }
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    } else if (platform::IsLowSurrogate(src[i])) {
       cp = kReplacement;
     }
     char encoded[4];
-    std::size_t length;
-    if (cp < 0x80) {
-      encoded[0] = static_cast<char>(cp);
-      length = 1;
-    } else if (cp < 0x800) {
-      encoded[0] = static_cast<char>(0xC0 | (cp >> 6));
-      encoded[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      length = 2;
-    } else if (cp < 0x10000) {
-      encoded[0] = static_cast<char>(0xE0 | (cp >> 12));
-      encoded[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      encoded[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      length = 3;
-    } else {
-      encoded[0] = static_cast<char>(0xF0 | (cp >> 18));
-      encoded[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      encoded[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      encoded[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      length = 4;
-    }
+    const std::size_t length = platform::EncodeUtf8(cp, encoded);
     if (written + length > dstBytes - 1) break;
     for (std::size_t k = 0; k < length; ++k) dst[written++] = encoded[k];
     i += used;
@@ -135,6 +112,6 @@ void StoreUtf16Le(const char16_t* units, std::size_t count, std::uint8_t* bytes)
 std::size_t Utf16CutPoint(const char16_t* text, std::size_t length, std::size_t maxUnits) {
   if (length <= maxUnits) return length;
   std::size_t cut = maxUnits;
-  if (cut > 0 && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+  if (cut > 0 && platform::IsHighSurrogate(text[cut - 1])) --cut;
   return cut;
 }

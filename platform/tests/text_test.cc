@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace platform {
 namespace {
 
@@ -81,6 +83,34 @@ TEST(TextTruncateTest, NeverSplitsACharacter) {
   EXPECT_EQ(TruncateUtf8("\xF0\x9F\x94\x92", 3), "");
   // Bytes that are not valid UTF-8 are cut where asked.
   EXPECT_EQ(TruncateUtf8("\x80\x80\x80\x80\x80", 2), "\x80\x80");
+}
+
+TEST(CodePointEncodingTest, EachBoundaryTakesTheRightUnitsAndBytes) {
+  struct Case {
+    char32_t cp;
+    std::u16string utf16;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {0x41, u"A", "A"},
+      {0x7F, u"\x7F", "\x7F"},
+      {0x80, u"\u0080", "\xC2\x80"},
+      {0x7FF, u"\u07FF", "\xDF\xBF"},
+      {0x800, u"\u0800", "\xE0\xA0\x80"},
+      {0xFFFF, u"\uFFFF", "\xEF\xBF\xBF"},
+      {0x10000, u"\U00010000", "\xF0\x90\x80\x80"},
+      {0x10FFFF, u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    const auto code = static_cast<std::uint32_t>(c.cp);
+    char16_t units[2];
+    EXPECT_EQ(std::u16string(units, EncodeUtf16(c.cp, units)), c.utf16) << std::hex << code;
+    char bytes[4];
+    EXPECT_EQ(std::string(bytes, EncodeUtf8(c.cp, bytes)), c.utf8) << std::hex << code;
+    if (c.utf16.size() == 2) {
+      EXPECT_EQ(static_cast<std::uint32_t>(DecodeSurrogatePair(c.utf16[0], c.utf16[1])), code);
+    }
+  }
 }
 
 }  // namespace
