@@ -1,7 +1,7 @@
 #include "emulator/protocol/pipe_io_win.h"
 
 #include "emulator/protocol/json_line.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/win/windows_api.h"
 
 namespace drivesim {
 
