@@ -11,7 +11,9 @@ set(ORLU_WINDOWS_PENDING
   orlu_bridge orlu_bridge_testing
   bridge_api_test drive_security_test drive_login_worker_test fingerprint_core_test
   fingerprint_workers_threaded_test
-  orlu_cli_core orlussd-cli cli_password_rules_test
+  # The command line also waits for the disk formatting and the format
+  # prompt on Windows (common/bridge links them).
+  orlu_cli_core orlussd-cli cli_password_rules_test cli_round_trip_test
   orlu_service_core ORLUSSDServer service_controller_test service_session_test
   # The Win32 implementations of the platform's interfaces, each test with its
   # own.
@@ -20,11 +22,9 @@ set(ORLU_WINDOWS_PENDING
   platform_terminal_test platform_trusted_files_test platform_service_control_test
   platform_service_signals_test platform_session_signals_test platform_device_events_test
   platform_volume_test
-  # The emulator's daemon, command and test fixture: the process and
-  # secure-zero functions of the platform on Windows.
-  drivesim_daemon drivesim drivesim_testing
-  emulator_bridge_test emulator_concurrency_test bridge_emulated_test drive_emulated_test
-  fingerprint_emulated_test cli_round_trip_test service_watcher_test service_main_test
+  # Tests on emulated drives above the emulator.
+  bridge_emulated_test drive_emulated_test
+  fingerprint_emulated_test service_watcher_test service_main_test
 )
 
 # Files free of the OS (scripts/portable_sources.py) that do not compile for

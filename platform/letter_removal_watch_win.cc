@@ -1,15 +1,11 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-// After windows.h, which it builds on.
-#include <dbt.h>
-
 #include <atomic>
 #include <cctype>
 #include <future>
 #include <thread>
 
 #include "platform/letter_removal_watch.h"
+#include "platform/win/windows_api.h"
+#include "platform/win_types.h"
 
 namespace platform {
 
@@ -23,12 +19,12 @@ constexpr wchar_t kWindowClass[] = L"ORLULetterRemovalWatch";
 // (not message-only ones), and only while their thread takes messages: the
 // watch keeps a hidden window on a thread of its own.
 struct LetterRemovalWatch::State {
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  static LRESULT CALLBACK Procedure(::HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
       auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
       ::SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    } else if (message == WM_DEVICECHANGE && wparam == DBT_DEVICEREMOVECOMPLETE && lparam != 0) {
+    } else if (message == platform::WM_DEVICECHANGE && wparam == platform::DBT_DEVICEREMOVECOMPLETE && lparam != 0) {
       const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lparam);
       auto* state = reinterpret_cast<State*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
       if (state != nullptr && header->dbch_devicetype == DBT_DEVTYP_VOLUME &&
@@ -37,21 +33,19 @@ struct LetterRemovalWatch::State {
       return TRUE;
     } else if (message == WM_CLOSE) {
       ::DestroyWindow(window);
-      return 0;
-    } else if (message == WM_DESTROY) {
       ::PostQuitMessage(0);
       return 0;
     }
     return ::DefWindowProcW(window, message, wparam, lparam);
   }
 
-  void Run(std::promise<HWND> created) {
+  void Run(std::promise<::HWND> created) {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = Procedure;
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.lpszClassName = kWindowClass;
     ::RegisterClassW(&window_class);  // fails harmlessly once registered
-    HWND created_window =
+    ::HWND created_window =
         ::CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                           window_class.hInstance, this);
     created.set_value(created_window);
@@ -67,7 +61,7 @@ struct LetterRemovalWatch::State {
 
   DWORD mask = 0;
   std::atomic<bool> removed{false};
-  HWND window = nullptr;
+  ::HWND window = nullptr;
   std::thread thread;
 };
 
@@ -75,8 +69,8 @@ LetterRemovalWatch::LetterRemovalWatch(char letter, const std::string&)
     : state_(std::make_unique<State>()) {
   if (!std::isalpha(static_cast<unsigned char>(letter))) return;
   state_->mask = 1u << (std::toupper(static_cast<unsigned char>(letter)) - 'A');
-  std::promise<HWND> created;
-  std::future<HWND> window = created.get_future();
+  std::promise<::HWND> created;
+  std::future<::HWND> window = created.get_future();
   state_->thread = std::thread(&State::Run, state_.get(), std::move(created));
   // Watching from now on: the window exists before the constructor returns.
   state_->window = window.get();

@@ -8,7 +8,7 @@
 #include "emulator/cli/daemon_spawn.h"
 #include "emulator/protocol/daemon_client.h"
 #include "emulator/protocol/paths.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "platform/process.h"
 
 namespace drivesim {
@@ -31,7 +31,7 @@ bool WaitForDaemonExit() {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   std::error_code ec;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!std::filesystem::exists(Utf8Path(PidPath()), ec) && !DaemonAnswers()) return true;
+    if (!std::filesystem::exists(platform::PathFromUtf8(PidPath()), ec) && !DaemonAnswers()) return true;
     std::this_thread::sleep_for(kStartPoll);
   }
   return false;

@@ -1,8 +1,8 @@
 #include <vector>
 
 #include "emulator/cli/daemon_spawn.h"
-#include "emulator/protocol/utf8_path.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/utf8_path.h"
+#include "platform/win/windows_api.h"
 
 namespace drivesim {
 
@@ -36,7 +36,7 @@ HANDLE OpenInheritable(const wchar_t* path, DWORD access, DWORD disposition) {
 // of our pipes open.
 bool SpawnDaemonProcess(const std::string& program, const std::string& log_path) {
   OwnedHandle null_in(OpenInheritable(L"NUL", GENERIC_READ, OPEN_EXISTING));
-  OwnedHandle log(OpenInheritable(Utf8Path(log_path).c_str(), FILE_APPEND_DATA, OPEN_ALWAYS));
+  OwnedHandle log(OpenInheritable(platform::PathFromUtf8(log_path).c_str(), FILE_APPEND_DATA, OPEN_ALWAYS));
   if (!null_in.valid()) return false;
   const HANDLE output = log.valid() ? log.get() : null_in.get();
 
@@ -66,7 +66,7 @@ bool SpawnDaemonProcess(const std::string& program, const std::string& log_path)
       ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
   }
 
-  const std::wstring path = Utf8Path(program).wstring();
+  const std::wstring path = platform::PathFromUtf8(program).wstring();
   std::wstring command_line = L"\"" + path + L"\" daemon";
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(

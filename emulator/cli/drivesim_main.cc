@@ -19,7 +19,7 @@
 #include "emulator/protocol/json_line.h"
 #include "emulator/protocol/password_digest.h"
 #include "emulator/protocol/paths.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "platform/secure_zero.h"
 
 namespace drivesim {
@@ -136,7 +136,7 @@ int Attach(std::vector<std::string> args) {
       } else if (arg == "--volume") {
         // Relative to where the command runs, not to where the daemon was started.
         std::error_code ec;
-        request["volume"] = PathUtf8(std::filesystem::absolute(Utf8Path(*v), ec));
+        request["volume"] = platform::Utf8FromPath(std::filesystem::absolute(platform::PathFromUtf8(*v), ec));
         has_volume = true;
       } else {
         request[arg.substr(2)] = *v;

@@ -14,7 +14,7 @@
 #include "emulator/protocol/entry_failures.h"
 #include "emulator/protocol/password_digest.h"
 #include "emulator/protocol/paths.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "platform/letter_map.h"
 #include "platform/process.h"
 
@@ -80,14 +80,14 @@ bool IsSameOrBelow(const fs::path& inner, const fs::path& outer) {
 // Empty when the folder is fine, else why not.
 std::string UnsafeVolumeReason(const std::string& volume_dir) {
   std::error_code ec;
-  const fs::path volume = fs::weakly_canonical(Utf8Path(volume_dir), ec);
+  const fs::path volume = fs::weakly_canonical(platform::PathFromUtf8(volume_dir), ec);
   if (ec) return "cannot resolve the volume folder " + volume_dir;
   // Parts below the root ("/" or "C:\"): the root itself has none.
   const fs::path below_root = volume.relative_path();
   const auto depth = std::count_if(below_root.begin(), below_root.end(),
                                    [](const fs::path& part) { return !part.empty(); });
   if (depth < 2) {
-    return "the volume folder " + PathUtf8(volume) + " is too close to the root";
+    return "the volume folder " + platform::Utf8FromPath(volume) + " is too close to the root";
   }
   std::vector<std::string> kept = {platform::DriveSimDir(), platform::LetterMapDir()};
   for (const char* home_variable : {"HOME", "USERPROFILE"}) {
@@ -96,9 +96,9 @@ std::string UnsafeVolumeReason(const std::string& volume_dir) {
     }
   }
   for (const std::string& folder : kept) {
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(Utf8Path(folder), ec), ec);
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(platform::PathFromUtf8(folder), ec), ec);
     if (!ec && IsSameOrBelow(resolved, volume)) {
-      return "the volume folder " + PathUtf8(volume) + " holds " + folder +
+      return "the volume folder " + platform::Utf8FromPath(volume) + " holds " + folder +
              ", which formatting would empty";
     }
   }
@@ -163,7 +163,7 @@ Json::Value Attach(World& world, const Json::Value& request) {
   std::error_code ec;
   if (request.isMember("volume")) {
     drive.volume_dir =
-        PathUtf8(fs::absolute(Utf8Path(request["volume"].asString()), ec).lexically_normal());
+        platform::Utf8FromPath(fs::absolute(platform::PathFromUtf8(request["volume"].asString()), ec).lexically_normal());
     while (drive.volume_dir.size() > 1 && fs::path::value_type(drive.volume_dir.back()) ==
                                               fs::path::preferred_separator)
       drive.volume_dir.pop_back();
@@ -179,8 +179,8 @@ Json::Value Attach(World& world, const Json::Value& request) {
   } else {
     drive.volume_dir = VolumesDir() + "/" + std::to_string(drive.id);
   }
-  fs::create_directories(Utf8Path(drive.volume_dir), ec);
-  if (!fs::is_directory(Utf8Path(drive.volume_dir), ec)) {
+  fs::create_directories(platform::PathFromUtf8(drive.volume_dir), ec);
+  if (!fs::is_directory(platform::PathFromUtf8(drive.volume_dir), ec)) {
     return Refused("cannot create the volume folder " + drive.volume_dir);
   }
   if (request.isMember("size")) drive.size_bytes = request["size"].asUInt64();

@@ -4,8 +4,8 @@
 #include "emulator/daemon/daemon_endpoint.h"
 #include "emulator/protocol/daemon_transport.h"
 #include "emulator/protocol/pipe_io_win.h"
-#include "emulator/protocol/utf8_path.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/utf8_path.h"
+#include "platform/win/windows_api.h"
 #include "platform/letter_map.h"
 
 namespace drivesim {
@@ -96,7 +96,7 @@ bool DaemonEndpoint::ServeNext(int timeout_ms,
 
 bool DaemonEndpoint::StillOurs() const {
   std::error_code ec;
-  return std::filesystem::is_directory(Utf8Path(platform::DriveSimDir()), ec);
+  return std::filesystem::is_directory(platform::PathFromUtf8(platform::DriveSimDir()), ec);
 }
 
 void DaemonEndpoint::Close() { state_.reset(new State); }

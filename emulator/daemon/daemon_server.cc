@@ -18,7 +18,7 @@
 #include "emulator/protocol/daemon_client.h"
 #include "emulator/protocol/json_line.h"
 #include "emulator/protocol/paths.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "platform/letter_map.h"
 #include "platform/process.h"
 
@@ -66,7 +66,7 @@ class Daemon {
     server_.Stop();
     endpoint.Close();
     std::error_code ec;
-    std::filesystem::remove(Utf8Path(PidPath()), ec);
+    std::filesystem::remove(platform::PathFromUtf8(PidPath()), ec);
     return 0;
   }
 
@@ -103,7 +103,7 @@ int RunDaemon() {
   if (!world) {
     // Starting empty would overwrite every drive the file holds.
     std::error_code ec;
-    if (std::filesystem::exists(Utf8Path(StatePath()), ec)) {
+    if (std::filesystem::exists(platform::PathFromUtf8(StatePath()), ec)) {
       std::fprintf(stderr,
                    "drivesim daemon: cannot read %s; move it away to start with no drives\n",
                    StatePath().c_str());
@@ -127,11 +127,11 @@ int RunDaemon() {
   {
     const std::string temp = PidPath() + ".tmp";
     {
-      std::ofstream pid_file(Utf8Path(temp), std::ios::trunc);
+      std::ofstream pid_file(platform::PathFromUtf8(temp), std::ios::trunc);
       pid_file << platform::CurrentProcessId() << "\n";
     }
     std::error_code ec;
-    std::filesystem::rename(Utf8Path(temp), Utf8Path(PidPath()), ec);
+    std::filesystem::rename(platform::PathFromUtf8(temp), platform::PathFromUtf8(PidPath()), ec);
   }
   Daemon daemon(std::move(*world), StatePath());
   return daemon.Run(*endpoint);

@@ -1,12 +1,12 @@
 #include "emulator/daemon/folder_lock.h"
-#include "emulator/protocol/utf8_path.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/utf8_path.h"
+#include "platform/win/windows_api.h"
 
 namespace drivesim {
 
 FolderLock::FolderLock(const std::string& path)
     : file_(reinterpret_cast<std::intptr_t>(
-          ::CreateFileW(Utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+          ::CreateFileW(platform::PathFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
 

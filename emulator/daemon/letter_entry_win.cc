@@ -1,6 +1,5 @@
-#include "emulator/protocol/windows_api.h"
-// After windows.h, which they build on.
-#include <dbt.h>
+#include "platform/win/windows_api.h"
+// After windows.h, which it builds on.
 #include <winioctl.h>
 
 #include <filesystem>
@@ -12,7 +11,9 @@
 
 #include "emulator/daemon/letter_entry.h"
 #include "emulator/daemon/whole_file.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
+#include "platform/volume.h"
+#include "platform/win_types.h"
 
 namespace drivesim {
 
@@ -51,7 +52,7 @@ bool WineMapLetter(char letter, const std::string& host_folder) {
   std::vector<char> request(sizeof(WineUnixDrive) + host_folder.size() + 1, '\0');
   auto* drive = reinterpret_cast<WineUnixDrive*>(request.data());
   drive->size = static_cast<ULONG>(request.size());
-  drive->type = DRIVE_REMOVABLE;
+  drive->type = platform::DRIVE_REMOVABLE;
   drive->letter = static_cast<WCHAR>(letter - 'A' + 'a');
   if (!host_folder.empty()) {
     std::copy(host_folder.begin(), host_folder.end(), request.begin() + sizeof(WineUnixDrive));
@@ -97,9 +98,10 @@ void BroadcastVolumeChange(char letter, bool arrived) {
   volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
   volume.dbcv_unitmask = 1u << (letter - 'A');
   DWORD recipients = BSM_APPLICATIONS;
-  ::BroadcastSystemMessageW(BSF_QUERY | BSF_FORCEIFHUNG | BSF_IGNORECURRENTTASK, &recipients,
-                            WM_DEVICECHANGE, arrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE,
-                            reinterpret_cast<LPARAM>(&volume));
+  ::BroadcastSystemMessageW(
+      BSF_QUERY | BSF_FORCEIFHUNG | BSF_IGNORECURRENTTASK, &recipients, platform::WM_DEVICECHANGE,
+      arrived ? platform::DBT_DEVICEARRIVAL : platform::DBT_DEVICEREMOVECOMPLETE,
+      reinterpret_cast<LPARAM>(&volume));
 }
 
 std::string EntryPath(const std::string& letter_dir, char letter) {
@@ -107,7 +109,7 @@ std::string EntryPath(const std::string& letter_dir, char letter) {
 }
 
 std::optional<std::string> ReadRecord(const std::string& path) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
+  std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -125,15 +127,15 @@ bool SystemLetters() {
 
 bool PublishLetter(const std::string& letter_dir, const Drive& drive) {
   std::error_code ec;
-  fs::create_directories(Utf8Path(letter_dir), ec);
+  fs::create_directories(platform::PathFromUtf8(letter_dir), ec);
   const std::string entry = EntryPath(letter_dir, drive.letter);
   if (drive.size_bytes != 0) {
     WriteWholeFile(entry + ".size", std::to_string(drive.size_bytes) + "\n");
   } else {
-    fs::remove(Utf8Path(entry + ".size"), ec);
+    fs::remove(platform::PathFromUtf8(entry + ".size"), ec);
   }
   if (!SystemLetters()) return WriteWholeFile(entry, drive.volume_dir);
-  const fs::path folder = fs::absolute(Utf8Path(drive.volume_dir), ec).make_preferred();
+  const fs::path folder = fs::absolute(platform::PathFromUtf8(drive.volume_dir), ec).make_preferred();
   if (ec || !MapLetter(drive.letter, folder)) return false;
   if (!WriteWholeFile(entry, drive.volume_dir)) {
     UnmapLetter(drive.letter);
@@ -149,8 +151,8 @@ void WithdrawLetter(const std::string& letter_dir, const Drive& drive) {
   const bool system = SystemLetters();
   if (system) UnmapLetter(drive.letter);
   std::error_code ec;
-  fs::remove(Utf8Path(entry), ec);
-  fs::remove(Utf8Path(entry + ".size"), ec);
+  fs::remove(platform::PathFromUtf8(entry), ec);
+  fs::remove(platform::PathFromUtf8(entry + ".size"), ec);
   if (system) BroadcastVolumeChange(drive.letter, false);
 }
 

@@ -6,7 +6,7 @@
 #include "emulator/daemon/whole_file.h"
 #include "emulator/protocol/hex.h"
 #include "emulator/protocol/json_line.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace drivesim {
 
@@ -100,7 +100,7 @@ bool SaveWorld(const World& world, const std::string& path) {
 }
 
 std::optional<World> LoadWorld(const std::string& path) {
-  std::ifstream in(Utf8Path(path));
+  std::ifstream in(platform::PathFromUtf8(path));
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();

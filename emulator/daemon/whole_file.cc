@@ -4,14 +4,14 @@
 #include <fstream>
 #include <system_error>
 
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "platform/process.h"
 
 namespace drivesim {
 
 bool WriteWholeFile(const std::string& path, const std::string& text) {
   const std::filesystem::path temp =
-      Utf8Path(path + ".tmp" + std::to_string(platform::CurrentProcessId()));
+      platform::PathFromUtf8(path + ".tmp" + std::to_string(platform::CurrentProcessId()));
   std::error_code ec;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -22,7 +22,7 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
       return false;
     }
   }
-  std::filesystem::rename(temp, Utf8Path(path), ec);
+  std::filesystem::rename(temp, platform::PathFromUtf8(path), ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
     return false;

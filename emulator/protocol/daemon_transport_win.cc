@@ -6,8 +6,8 @@
 
 #include "emulator/protocol/daemon_transport.h"
 #include "emulator/protocol/pipe_io_win.h"
-#include "emulator/protocol/utf8_path.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/utf8_path.h"
+#include "platform/win/windows_api.h"
 #include "platform/letter_map.h"
 
 namespace drivesim {
@@ -60,7 +60,7 @@ std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin()
 // hashed (FNV-1a) into the pipe's name.
 std::string DaemonAddress() {
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(Utf8Path(platform::DriveSimDir()), ec);
+  std::filesystem::path folder = std::filesystem::absolute(platform::PathFromUtf8(platform::DriveSimDir()), ec);
   std::wstring text = folder.lexically_normal().make_preferred().wstring();
   while (text.size() > 3 && text.back() == L'\\') text.pop_back();
   std::uint64_t hash = 14695981039346656037ull;

@@ -2,7 +2,7 @@
 #include <system_error>
 
 #include "emulator/protocol/paths.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace drivesim {
 
@@ -10,7 +10,7 @@ namespace drivesim {
 // account's alone; the machine's emulator under ProgramData is readable by all.
 void MakeEmulatorDir() {
   std::error_code ec;
-  std::filesystem::create_directories(Utf8Path(platform::DriveSimDir()), ec);
+  std::filesystem::create_directories(platform::PathFromUtf8(platform::DriveSimDir()), ec);
 }
 
 }  // namespace drivesim

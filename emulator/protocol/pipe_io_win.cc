@@ -1,7 +1,7 @@
 #include "emulator/protocol/pipe_io_win.h"
 
-#include "emulator/protocol/json_line.h"
-#include "emulator/protocol/windows_api.h"
+#include "emulator/protocol/line_reader.h"
+#include "platform/win/windows_api.h"
 
 namespace drivesim {
 
@@ -63,18 +63,9 @@ bool PipeWriteAll(void* pipe, std::string_view data, int timeout_ms) {
 }
 
 std::optional<std::string> PipeReadLine(void* pipe, int timeout_ms) {
-  std::string line;
-  char chunk[4096];
-  while (line.size() <= kMaxLineBytes) {
-    const long n = Transfer(pipe, false, chunk, sizeof chunk, timeout_ms);
-    if (n <= 0) return std::nullopt;
-    line.append(chunk, static_cast<std::size_t>(n));
-    if (const auto end = line.find('\n'); end != std::string::npos) {
-      line.resize(end);
-      return line;
-    }
-  }
-  return std::nullopt;
+  return ReadOneLine([&](char* buffer, std::size_t size) {
+    return Transfer(pipe, false, buffer, static_cast<DWORD>(size), timeout_ms);
+  });
 }
 
 void PipeAwaitClose(void* pipe, int timeout_ms) {

@@ -1,4 +1,4 @@
-#include "emulator/protocol/windows_api.h"
+#include "platform/win/windows_api.h"
 // After windows.h: bcrypt.h needs its types.
 #include <bcrypt.h>
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "emulator/protocol/line_reader.h"
+
 namespace drivesim {
 
 void SetSocketTimeouts(int fd, int timeout_ms) {
@@ -27,19 +29,13 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 std::optional<std::string> ReadLine(int fd) {
-  std::string line;
-  char chunk[4096];
-  while (line.size() <= kMaxLineBytes) {
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    line.append(chunk, static_cast<std::size_t>(n));
-    if (const auto end = line.find('\n'); end != std::string::npos) {
-      line.resize(end);
-      return line;
+  return ReadOneLine([fd](char* buffer, std::size_t size) -> long {
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      return static_cast<long>(n);
     }
-  }
-  return std::nullopt;
+  });
 }
 
 }  // namespace drivesim

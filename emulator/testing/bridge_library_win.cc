@@ -1,11 +1,11 @@
-#include "emulator/protocol/utf8_path.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/utf8_path.h"
+#include "platform/win/windows_api.h"
 #include "emulator/testing/bridge_library.h"
 
 namespace drivesim::testing {
 
 BridgeLibrary::BridgeLibrary(const std::string& path)
-    : handle_(::LoadLibraryExW(Utf8Path(path).make_preferred().c_str(), nullptr,
+    : handle_(::LoadLibraryExW(platform::PathFromUtf8(path).make_preferred().c_str(), nullptr,
                                LOAD_WITH_ALTERED_SEARCH_PATH)) {
   if (handle_ == nullptr) return;
   const HMODULE module = static_cast<HMODULE>(handle_);

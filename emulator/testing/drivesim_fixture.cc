@@ -8,7 +8,7 @@
 
 #include "emulator/protocol/daemon_client.h"
 #include "emulator/protocol/json_line.h"
-#include "emulator/protocol/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace drivesim::testing {
 
@@ -37,7 +37,7 @@ std::vector<std::string> SplitArgs(const std::string& text) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(Utf8Path(path));
+  std::ifstream in(platform::PathFromUtf8(path));
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -56,7 +56,7 @@ bool HasSanitizerReport(const std::string& log) {
 std::string DriveSim::DrivesimPath() { return ProgramPath(DRIVESIM_BIN_DIR, "drivesim"); }
 std::string DriveSim::LibraryPath() { return LibraryFilePath(DRIVESIM_BIN_DIR, "JMUsbDll"); }
 
-DriveSim::DriveSim() {
+DriveSim::DriveSim(Letters letters) {
   dir_ = MakePrivateTempDir("drivesim-test-");
   if (dir_.empty()) ADD_FAILURE() << "cannot create a private emulator folder";
   if (const char* old = std::getenv("DRIVESIM_DIR")) {
@@ -68,8 +68,12 @@ DriveSim::DriveSim() {
     saved_map_env_ = old;
   }
   SetEnvironment("DRIVESIM_DIR", dir_);
-  SetEnvironment("ORLU_LETTER_MAP", letter_map_dir());
-  std::filesystem::create_directories(Utf8Path(letter_map_dir()));
+  if (letters == Letters::kPrivateMap) {
+    SetEnvironment("ORLU_LETTER_MAP", letter_map_dir());
+  } else {
+    SetEnvironment("ORLU_LETTER_MAP", std::nullopt);
+  }
+  std::filesystem::create_directories(platform::PathFromUtf8(letter_map_dir()));
   StartDaemon();
 }
 
@@ -100,7 +104,7 @@ DriveSim::~DriveSim() {
     ADD_FAILURE() << "the emulator daemon " << trouble << "; " << log_path << ":\n" << log;
   }
   std::error_code ec;
-  std::filesystem::remove_all(Utf8Path(dir_), ec);
+  std::filesystem::remove_all(platform::PathFromUtf8(dir_), ec);
   SetEnvironment("DRIVESIM_DIR", had_dir_env_ ? std::optional(saved_dir_env_) : std::nullopt);
   SetEnvironment("ORLU_LETTER_MAP", had_map_env_ ? std::optional(saved_map_env_) : std::nullopt);
 }
@@ -159,7 +163,7 @@ int DriveSim::Attach(const std::string& options) const {
 }
 
 int DriveSim::DaemonPid() const {
-  std::ifstream in(Utf8Path(dir_ + "/daemon.pid"));
+  std::ifstream in(platform::PathFromUtf8(dir_ + "/daemon.pid"));
   int pid = -1;
   in >> pid;
   return in ? pid : -1;

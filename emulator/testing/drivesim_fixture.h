@@ -28,7 +28,13 @@ namespace drivesim::testing {
 
 class DriveSim {
  public:
-  DriveSim();
+  // Where the daemon shows the drive letters: in a letter map of the
+  // fixture's own (ORLU_LETTER_MAP), or, on Windows, as the system's own
+  // letters with the device broadcast (a test asking for that must take the
+  // letter it is given: the system's letters are shared by every test).
+  enum class Letters { kPrivateMap, kSystem };
+
+  explicit DriveSim(Letters letters = Letters::kPrivateMap);
   ~DriveSim();
   DriveSim(const DriveSim&) = delete;
   DriveSim& operator=(const DriveSim&) = delete;

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <thread>
 
-#include "emulator/protocol/utf8_path.h"
-#include "emulator/protocol/windows_api.h"
+#include "platform/utf8_path.h"
+#include "platform/win/windows_api.h"
 #include "emulator/testing/test_process.h"
 
 namespace drivesim::testing {
@@ -32,8 +32,8 @@ std::wstring QuoteArgument(const std::wstring& arg) {
 }
 
 std::wstring CommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring line = QuoteArgument(Utf8Path(program).wstring());
-  for (const std::string& arg : args) line += L" " + QuoteArgument(Utf8Path(arg).wstring());
+  std::wstring line = QuoteArgument(platform::PathFromUtf8(program).wstring());
+  for (const std::string& arg : args) line += L" " + QuoteArgument(platform::PathFromUtf8(arg).wstring());
   return line;
 }
 
@@ -64,7 +64,7 @@ HANDLE StartWith(const std::string& program, const std::vector<std::string>& arg
   std::wstring line = CommandLine(program, args);
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(
-      Utf8Path(program).c_str(), line.data(), nullptr, nullptr, TRUE,
+      platform::PathFromUtf8(program).c_str(), line.data(), nullptr, nullptr, TRUE,
       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
       nullptr, &startup.StartupInfo, &process);
   ::DeleteProcThreadAttributeList(attributes);
@@ -117,7 +117,7 @@ std::unique_ptr<BackgroundProcess> BackgroundProcess::Start(const std::string& p
                                                             const std::vector<std::string>& args,
                                                             const std::string& log_path) {
   HANDLE null_in = OpenInheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE log = OpenInheritable(Utf8Path(log_path).wstring(), FILE_APPEND_DATA, OPEN_ALWAYS);
+  HANDLE log = OpenInheritable(platform::PathFromUtf8(log_path).wstring(), FILE_APPEND_DATA, OPEN_ALWAYS);
   const HANDLE process = StartWith(program, args, null_in, log, log);
   ::CloseHandle(null_in);
   ::CloseHandle(log);
@@ -160,17 +160,17 @@ std::string MakePrivateTempDir(const std::string& prefix) {
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   if (ec) return {};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path dir = temp / Utf8Path(prefix + std::to_string(random()));
-    if (std::filesystem::create_directory(dir, ec)) return PathUtf8(dir);
+    const std::filesystem::path dir = temp / platform::PathFromUtf8(prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(dir, ec)) return platform::Utf8FromPath(dir);
   }
   return {};
 }
 
 void SetEnvironment(const char* name, const std::optional<std::string>& value) {
-  const std::wstring wide_name = Utf8Path(name).wstring();
+  const std::wstring wide_name = platform::PathFromUtf8(name).wstring();
   // _wputenv_s keeps the C runtime's copy (getenv) and the process's block
   // (inherited by children) in step; an empty value removes the variable.
-  ::_wputenv_s(wide_name.c_str(), value ? Utf8Path(*value).c_str() : L"");
+  ::_wputenv_s(wide_name.c_str(), value ? platform::PathFromUtf8(*value).c_str() : L"");
 }
 
 std::string ProgramPath(const std::string& dir, const std::string& name) {
