@@ -45,7 +45,7 @@ class SingleInstanceLock {
       : lock_(lock), showEvent_(showEvent) {}
   NativeFile lock_;
   // Windows: the event a second start sets to ask the holder to show itself.
-  NativeFile showEvent_;
+  [[maybe_unused]] NativeFile showEvent_;
 };
 
 }  // namespace platform
