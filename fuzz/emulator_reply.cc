@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "emulator/protocol/daemon_transport.h"
 #include "emulator/protocol/paths.h"
 #include "emulator/protocol/socket_io.h"
 #include "fuzz/fuzz_support.h"
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::mkdir(dir.c_str(), 0700);
   ::setenv("DRIVESIM_DIR", dir.c_str(), 1);
   ::setenv("DRIVESIM_REPLY_TIMEOUT_MS", "5000", 1);
-  const std::string path = drivesim::SocketPath();
+  const std::string path = drivesim::DaemonAddress();
   const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
