@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool hyperfine curl
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus libdbus-1-dev python3-pyatspi gir1.2-atspi-2.0
   dpkg-dev fakeroot file lintian
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 missing=()
