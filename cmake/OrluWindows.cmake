@@ -32,29 +32,10 @@ set(ORLU_WINDOWS_PENDING
 # (the portable_check target) and fails when one does not; it names a file
 # listed here that has come to compile, to be struck.
 set(ORLU_WINDOWS_NOT_YET_PORTABLE
-  # platform/letter_map.h: an inline ::getuid(), reached through the main
-  # window's header.
-  client/drive/main_window_device_events.cc client/drive/main_window_drive_list.cc
-  client/fingerprint/main_window_enrolment_pages.cc
-  client/fingerprint/main_window_fingerprint_list_page.cc
-  client/fingerprint/main_window_fingerprint_unlock_page.cc
-  client/popups/main_window_information_pages.cc client/popups/main_window_more_menu.cc
-  client/popups/main_window_pop_message.cc client/security/main_window_erase_pages.cc
-  client/security/main_window_erased_drive.cc client/security/main_window_password_pages.cc
-  client/security/main_window_security_settings.cc client/security/main_window_unlock_page.cc
-  client/shell/main.cc client/shell/main_window.cc client/shell/main_window_capacity.cc
-  client/shell/main_window_click_dispatch.cc client/shell/main_window_message_table.cc
-  client/shell/main_window_page_switch.cc client/shell/main_window_startup_thread.cc
-  client/shell/service_supervision.cc client/shell/single_client.cc
-  client/update/main_window_download.cc common/bridge/erase_and_format.cc
-  service/service_instance.cc
-  # platform/spawn.h and user_service_manager.h: uid_t.
-  client/presentation/language_text.cc client/update/update_config.cc
-  common/install/install_layout.cc service/controller.cc service/main.cc
-  service/session_launcher.cc
-  # HTTPS and MD5 through OpenSSL instead of the platform.
-  client/update/https_client.cc client/update/installer_download.cc
-  client/update/update_check.cc
+  # Built for Windows with its own target (orlu_install_layout).
+  common/install/install_layout.cc
+  # HTTPS through OpenSSL instead of the platform.
+  client/update/https_client.cc client/update/update_check.cc
   # Drawing and text through cairo and pango (the window's Windows backends
   # come with the window).
   toolkit/edit.cc toolkit/gif_anim.cc toolkit/paint_context.cc toolkit/paint_manager.cc
