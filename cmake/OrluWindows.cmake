@@ -6,15 +6,11 @@
 # They stay configured (so their lists keep working) but out of `all`, and a
 # test among them is not registered. Strike a name once it links.
 set(ORLU_WINDOWS_PENDING
-  # The platform headers in the project's own types (uid_t in spawn.h, the
-  # inline getuid() of letter_map.h) and everything built on them.
-  orlu_bridge orlu_bridge_testing
-  bridge_api_test drive_security_test drive_login_worker_test fingerprint_core_test
-  fingerprint_workers_threaded_test
-  # The command line also waits for the disk formatting and the format
-  # prompt on Windows (common/bridge links them).
-  orlu_cli_core orlussd-cli cli_password_rules_test cli_round_trip_test
-  orlu_service_core ORLUSSDServer service_controller_test service_session_test
+  # Tests that still reach POSIX calls of their own (signals, sockets, fork).
+  cli_round_trip_test service_controller_test service_session_test
+  # The erase's wait hears a letter going through the letter map's watch,
+  # which on Windows listens to the system's letters, not a test's own map.
+  drive_security_test
   # The Win32 implementations of the platform's interfaces, each test with its
   # own.
   platform_file_io_test platform_process_test platform_spawn_test

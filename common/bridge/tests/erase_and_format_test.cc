@@ -1,7 +1,6 @@
 #include "common/bridge/erase_and_format.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,8 @@
 #include "common/bridge/testing/fake_library.h"
 #include "common/bridge/testing/step_clock.h"
 #include "platform/disk_formatting.h"
+#include "platform/environment.h"
+#include "platform/known_folders.h"
 
 namespace {
 
@@ -23,16 +24,15 @@ class EraseAndFormatTest : public testing::Test {
  protected:
   void SetUp() override {
     // A letter map of this test's own: the drives' letters come and go there.
-    char pattern[] = "/tmp/orlu-erase-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    letterMap = pattern;
-    setenv("ORLU_LETTER_MAP", letterMap.c_str(), 1);
+    letterMap = platform::MakeTemporaryFolder("orlu-erase-");
+    ASSERT_FALSE(letterMap.empty());
+    platform::SetEnvironmentValue("ORLU_LETTER_MAP", letterMap);
     std::ofstream(letterMap + "/E") << "";
     fake.Bind(bridge);
     bridge.SetClock(clock);
   }
   void TearDown() override {
-    unsetenv("ORLU_LETTER_MAP");
+    platform::UnsetEnvironmentValue("ORLU_LETTER_MAP");
     fs::remove_all(letterMap);
   }
   void Attach(std::vector<std::string> symbols) {
