@@ -50,7 +50,9 @@ CommandResult RunCapturing(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-  std::vector<char*> argv = Argv(std::filesystem::path(program).filename().string(), args);
+  // argv points into `name`: it must outlive the spawn.
+  const std::string name = std::filesystem::path(program).filename().string();
+  std::vector<char*> argv = Argv(name, args);
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -95,7 +97,9 @@ std::unique_ptr<BackgroundProcess> BackgroundProcess::Start(const std::string& p
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> argv = Argv(std::filesystem::path(program).filename().string(), args);
+  // argv points into `name`: it must outlive the spawn.
+  const std::string name = std::filesystem::path(program).filename().string();
+  std::vector<char*> argv = Argv(name, args);
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
