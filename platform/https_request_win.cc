@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/wide_text.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/service_signals.h"
 #include "platform/win/service_control_hook.h"
-#include "platform/win/wide_text.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/thread.h"
-#include "platform/win/wide_text.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 namespace {

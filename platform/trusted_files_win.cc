@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/win/wide_text.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 namespace {

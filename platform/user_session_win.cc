@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/win/wide_text.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cctype>
 
-#include "platform/win/wide_text.h"
+#include "platform/win/wide.h"
 
 namespace platform {
 namespace {
